@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds one preset (release, debug or asan). Usage: scripts/build.sh [preset] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-release}"
+shift || true
+cmake --preset "$preset" >/dev/null
+if [ "$#" -gt 0 ]; then
+  cmake --build --preset "$preset" --target "$@"
+else
+  cmake --build --preset "$preset"
+fi
+ln -sf "build/$preset/compile_commands.json" compile_commands.json

@@ -1,0 +1,36 @@
+// One run of the game: the engine with the store's assets and the "Shopvale" scene loaded.
+// The window and the headless runner both start the game through this.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "platform/engine.h"
+#include "platform/random.h"
+
+namespace shopvale {
+
+inline constexpr const char* kMainScene = "Shopvale";
+
+class GameSession {
+public:
+    explicit GameSession(const Options& options);
+    ~GameSession();
+
+    // Loads the data assets and the main scene. False (with the reason) on a broken file.
+    bool Start(std::string* error);
+    sv::Engine& engine() { return *engine_; }
+
+private:
+    std::unique_ptr<sv::SeededRandomSource> seeded_;
+    std::unique_ptr<sv::Engine> engine_;
+};
+
+// Headless: simulate options.durationSeconds of game time and report. Returns the exit code.
+int RunHeadless(const Options& options);
+// Windowed play (or N frames and a screenshot). Returns the exit code; falls back to headless
+// when no display can be opened.
+int RunWindowed(const Options& options);
+
+}  // namespace shopvale

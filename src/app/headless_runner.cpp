@@ -1,0 +1,52 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "app/game_session.h"
+#include "app/run_report.h"
+#include "platform/log.h"
+
+namespace shopvale {
+
+int RunHeadless(const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    GameSession session(options);
+    std::string error;
+    if (!session.Start(&error)) {
+        std::fprintf(stderr, "shopvale: %s\n", error.c_str());
+        return 1;
+    }
+    sv::Engine& engine = session.engine();
+
+    constexpr float kStep = 1.0f / 60.0f;
+    // Paused time runs a hundred times slower; do not loop for ever if the game stays paused.
+    const uint64_t maxFrames = uint64_t(options.durationSeconds * 60.0 * 120.0) + 1;
+    FrameTimes times;
+    times.Reserve(size_t(std::min<double>(options.durationSeconds * 60.0 + 16, 4e6)));
+
+    const auto wallStart = Clock::now();
+    auto nextFrame = wallStart;
+    uint64_t frames = 0;
+    while (sv::Time::time() < options.durationSeconds && frames < maxFrames && !engine.quitRequested()) {
+        const auto t0 = Clock::now();
+        engine.Step(kStep);
+        const auto t1 = Clock::now();
+        times.Add(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ++frames;
+        if (!options.fast) {
+            nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStep));
+            std::this_thread::sleep_until(nextFrame);
+        }
+    }
+    engine.NotifyQuit();
+    const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+
+    sv::Summary summary = BuildRunReport(engine, frames, wallSeconds, times);
+    if (!WriteReport(summary, options.summaryPath)) return 1;
+    return 0;
+}
+
+}  // namespace shopvale

@@ -1,0 +1,26 @@
+// The command line of the shopvale program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace shopvale {
+
+struct Options {
+    bool headless = false;
+    double durationSeconds = 60;  // headless: seconds of game time to simulate
+    bool durationGiven = false;
+    bool fast = false;            // headless: do not pace frames to real time
+    std::optional<uint64_t> seed;
+    std::string summaryPath;      // "" = none, "-" = standard output
+    int frames = 0;               // windowed: quit after this many frames (0 = play)
+    std::string screenshotPath;   // windowed: PNG of the last frame
+    bool help = false;
+};
+
+// Parses argv. Returns nullopt and fills `error` for an unknown or malformed option.
+std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string* error);
+const char* UsageText();
+
+}  // namespace shopvale

@@ -1,0 +1,86 @@
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/game_session.h"
+#include "app/run_report.h"
+#include "platform/log.h"
+#include "platform/window/window.h"
+#include "platform/window/overlay.h"
+
+namespace shopvale {
+
+int RunWindowed(const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    if (!sv::Window::DisplayAvailable()) {
+        std::fprintf(stderr, "shopvale: no display found; running headless\n");
+        Options headless = options;
+        headless.headless = true;
+        headless.fast = true;
+        if (headless.summaryPath.empty()) headless.summaryPath = "-";
+        if (!headless.screenshotPath.empty() || headless.frames) {
+            std::fprintf(stderr, "shopvale: --frames/--screenshot need a display\n");
+            return 1;
+        }
+        return RunHeadless(headless);
+    }
+
+    GameSession session(options);
+    std::string error;
+    if (!session.Start(&error)) {
+        std::fprintf(stderr, "shopvale: %s\n", error.c_str());
+        return 1;
+    }
+    sv::Engine& engine = session.engine();
+
+    sv::Window window;
+    sv::WindowSettings settings;
+    settings.vsync = sv::Time::vsync();
+    if (!window.Open(settings)) {
+        std::fprintf(stderr, "shopvale: the window could not be opened\n");
+        return 1;
+    }
+    window.SetClearColor(0.55f, 0.72f, 0.86f);
+
+    auto last = Clock::now();
+    const auto start = last;
+    bool focused = true;
+    int frame = 0;
+    FrameTimes times;
+    times.Reserve(1 << 20);
+    while (window.PollEvents() && !engine.quitRequested()) {
+        if (window.HasFocus() != focused) {
+            focused = window.HasFocus();
+            engine.SetApplicationPaused(!focused);
+        }
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+
+        const auto t0 = Clock::now();
+        engine.Step(dt);
+        window.BeginFrame();
+        sv::DrawStatusOverlay(engine, window.Width(), window.Height());
+        window.EndFrame();
+        times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ++frame;
+
+        if (options.frames && frame >= options.frames) break;
+        // Pace to the target frame rate when one is set (vsync paces otherwise).
+        if (int fps = sv::Time::targetFrameRate(); fps > 0) {
+            auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (!options.screenshotPath.empty() && !window.SaveScreenshot(options.screenshotPath)) {
+        std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options.screenshotPath.c_str());
+        return 1;
+    }
+    engine.NotifyQuit();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), options.summaryPath)) return 1;
+    window.Close();
+    return 0;
+}
+
+}  // namespace shopvale

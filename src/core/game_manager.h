@@ -1,0 +1,30 @@
+// GameManager: the pause switch. While an advertisement or the settings panel is up the world is
+// slowed a hundredfold (not stopped) and the music muted; UI tweens keep their normal speed.
+#pragma once
+
+#include "core/singleton.h"
+#include "platform/reflect.h"
+#include "platform/routine.h"
+
+namespace shopvale {
+
+class GameManager : public Singleton<GameManager> {
+    SV_COMPONENT(GameManager)
+public:
+    static constexpr float kPausedTimeScale = 0.01f;
+
+    static void Reflect(sv::FieldTable<GameManager>& t) { t.Field("_paused", &GameManager::_paused); }
+
+    // Returns at once; the change completes on the next frame. The music is muted unless
+    // playMusic, on pause and resume alike.
+    void PauseGame(bool pause, bool playMusic);
+    bool Paused() const { return _paused; }
+    uint8_t Ticks() const override { return 0; }
+
+private:
+    sv::Routine PauseRoutine(bool pause, bool playMusic);
+
+    bool _paused = false;
+};
+
+}  // namespace shopvale

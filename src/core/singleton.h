@@ -1,0 +1,42 @@
+// Scene-wide managers. Every manager derives from Singleton<T> and is reached as T::I(); the
+// BootstrapManager initialises them in its list order before any other component wakes, so code
+// anywhere may read T::I() from its own Awake on.
+#pragma once
+
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace shopvale {
+
+// What the bootstrap list holds: any manager, whatever its type.
+class SingletonMB : public sv::Component {
+public:
+    // Registers the instance, then does the manager's own start-up work. Only the bootstrap
+    // calls it. Overrides call the base first.
+    virtual void InitializeStartup() = 0;
+};
+
+template <class T>
+class Singleton : public SingletonMB {
+public:
+    // The registered instance, or nullptr before registration (or once it was destroyed).
+    static T* I() { return instance_.Get(); }
+
+    void InitializeStartup() override { CreateInstance(); }
+
+private:
+    void CreateInstance() {
+        T* self = static_cast<T*>(this);
+        T* current = instance_.Get();
+        if (current && current != self) {
+            // A second manager of the same kind removes its own component; the first stays.
+            scene()->Destroy(this);
+            return;
+        }
+        instance_ = self;
+    }
+
+    static inline sv::Handle<T> instance_{};
+};
+
+}  // namespace shopvale

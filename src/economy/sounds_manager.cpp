@@ -1,0 +1,64 @@
+#include "economy/sounds_manager.h"
+
+#include <algorithm>
+
+#include "platform/random.h"
+
+namespace shopvale {
+
+SV_REGISTER_ASSET(AudioCollectionSO);
+SV_REGISTER_COMPONENT(SoundsManager);
+
+sv::AudioClip* AudioCollectionSO::GetRandomClip() const {
+    if (_soundsSet.empty()) return nullptr;
+    return _soundsSet[size_t(sv::Random::Range(0, int(_soundsSet.size())))];
+}
+
+void SoundsManager::Start() {
+    SetMusicVolume(_musicVolume);
+    _sfxVolume = std::clamp(_sfxVolume, 0.0f, 1.0f);
+}
+
+void SoundsManager::PlayClipAtPoint(const sv::AudioClip* clip, sv::Vector3 position, float volume) {
+    sv::Audio::Get().PlayClipAtPoint(clip, position, _sfxVolume * volume);
+}
+
+void SoundsManager::PlaySound(sv::Vector3 position, const sv::AudioClip* clip, float) {
+    if (!clip) return;
+    sv::Audio::Get().PlayClipAtPoint(clip, position, kPlaySoundVolume * _sfxVolume * _sfxVolume);
+}
+
+void SoundsManager::PlayPickupSound(sv::Vector3 position) {
+    PlaySound(position, _collectSounds ? _collectSounds->GetRandomClip() : nullptr);
+}
+
+void SoundsManager::PlayStepSound(sv::Vector3 position, float modifier) {
+    PlaySound(position, GetStepAudio(), modifier);
+}
+
+sv::AudioClip* SoundsManager::GetStepAudio() const {
+    return _stepSounds ? _stepSounds->GetRandomClip() : nullptr;
+}
+
+void SoundsManager::SetMusicVolume(float value) {
+    _musicVolume = std::clamp(value, 0.0f, 1.0f);
+    if (_musicSource) _musicSource->SetVolume(_musicVolume * kMusicSourceScale);
+}
+
+void SoundsManager::SetSfXVolume(float value) { _sfxVolume = std::clamp(value, 0.0f, 1.0f); }
+
+void SoundsManager::EnableSound(bool playMusic) {
+    if (playMusic && _muted) ResetMusicSource();
+    if (_musicSource) _musicSource->SetMute(!playMusic);
+    _muted = !playMusic;
+}
+
+void SoundsManager::ResetMusicSource() {
+    sv::Audio::Get().ResetOutput();
+    if (_musicSource) {
+        _musicSource->Play();
+        _musicSource->SetMute(false);
+    }
+}
+
+}  // namespace shopvale

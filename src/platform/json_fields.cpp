@@ -1,0 +1,541 @@
+// Reflected fields <-> JSON. Sections: 1. helpers  2. reading  3. references  4. writing
+//   5. parsing
+#include "platform/json_fields.h"
+
+#include <cxxabi.h>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "platform/asset.h"
+#include "platform/prefab.h"
+
+namespace sv {
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// 1. Helpers
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+bool Fail(FieldError& error, const std::string& path, std::string message) {
+    error.path = path;
+    error.message = std::move(message);
+    return false;
+}
+
+std::string Got(const json& v) { return ", got " + DescribeJson(v); }
+
+std::string Member(const std::string& path, std::string_view name) {
+    return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+std::string Element(const std::string& path, size_t i) { return fmt::format("{}[{}]", path, i); }
+
+struct IntRange {
+    int64_t min;
+    uint64_t max;
+};
+
+IntRange RangeOf(size_t size, bool isSigned) {
+    unsigned bits = unsigned(size * 8);
+    if (isSigned) {
+        if (bits >= 64) return {std::numeric_limits<int64_t>::min(), uint64_t(std::numeric_limits<int64_t>::max())};
+        return {-(int64_t(1) << (bits - 1)), (uint64_t(1) << (bits - 1)) - 1};
+    }
+    if (bits >= 64) return {0, std::numeric_limits<uint64_t>::max()};
+    return {0, (uint64_t(1) << bits) - 1};
+}
+
+std::string IntTypeName(size_t size, bool isSigned) {
+    return fmt::format("{}int{}", isSigned ? "" : "u", size * 8);
+}
+
+// Reads an integer that fits the C++ integer of `size` bytes; stores its two's-complement bits.
+bool ReadInteger(const json& v, size_t size, bool isSigned, uint64_t* bits, std::string* why) {
+    if (!v.is_number_integer()) {
+        *why = "expected an integer" + Got(v);
+        return false;
+    }
+    IntRange r = RangeOf(size, isSigned);
+    bool fits;
+    if (v.is_number_unsigned()) {
+        uint64_t u = v.get<uint64_t>();
+        fits = u <= r.max;
+        *bits = u;
+    } else {
+        int64_t i = v.get<int64_t>();
+        fits = i >= r.min && (i < 0 || uint64_t(i) <= r.max);
+        *bits = uint64_t(i);
+    }
+    if (!fits) {
+        *why = fmt::format("{} is out of range for {} ({}..{})", v.dump(), IntTypeName(size, isSigned),
+                           r.min, r.max);
+        return false;
+    }
+    return true;
+}
+
+void StoreInteger(void* slot, size_t size, uint64_t bits) {
+    switch (size) {
+        case 1: { uint8_t b = uint8_t(bits); std::memcpy(slot, &b, 1); break; }
+        case 2: { uint16_t b = uint16_t(bits); std::memcpy(slot, &b, 2); break; }
+        case 4: { uint32_t b = uint32_t(bits); std::memcpy(slot, &b, 4); break; }
+        default: std::memcpy(slot, &bits, 8); break;
+    }
+}
+
+// The value of an integer slot as a JSON integer (signed or unsigned as the C++ type is).
+json LoadInteger(const void* slot, size_t size, bool isSigned) {
+    switch (size) {
+        case 1: {
+            if (isSigned) { int8_t v; std::memcpy(&v, slot, 1); return int64_t(v); }
+            uint8_t v; std::memcpy(&v, slot, 1); return uint64_t(v);
+        }
+        case 2: {
+            if (isSigned) { int16_t v; std::memcpy(&v, slot, 2); return int64_t(v); }
+            uint16_t v; std::memcpy(&v, slot, 2); return uint64_t(v);
+        }
+        case 4: {
+            if (isSigned) { int32_t v; std::memcpy(&v, slot, 4); return int64_t(v); }
+            uint32_t v; std::memcpy(&v, slot, 4); return uint64_t(v);
+        }
+        default: {
+            if (isSigned) { int64_t v; std::memcpy(&v, slot, 8); return v; }
+            uint64_t v; std::memcpy(&v, slot, 8); return v;
+        }
+    }
+}
+
+int64_t IntegerAsInt64(const json& v) {
+    return v.is_number_unsigned() ? int64_t(v.get<uint64_t>()) : v.get<int64_t>();
+}
+
+bool ReadFloat(const json& v, float* out) {
+    if (!v.is_number()) return false;
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    *out = float(d);
+    return true;
+}
+
+// Reads [a, b, ...] with a length in [minCount, maxCount]; returns the count or 0.
+size_t ReadFloatArray(const json& v, float* out, size_t minCount, size_t maxCount) {
+    if (!v.is_array() || v.size() < minCount || v.size() > maxCount) return 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!ReadFloat(v[i], &out[i])) return 0;
+    return v.size();
+}
+
+// A float as the shortest decimal that reads back to the same float, so files show 0.1 rather
+// than 0.10000000149011612.
+double FloatForJson(float f) {
+    if (!std::isfinite(f)) return double(f);
+    char buf[48];
+    auto r = fmt::format_to_n(buf, sizeof buf, "{}", f);
+    double d = double(f);
+    std::from_chars(buf, buf + r.size, d);
+    return d;
+}
+
+std::string EnumChoices(const TypeOps& ops) {
+    std::string s;
+    for (size_t i = 0; i < ops.enumNames.size(); ++i) {
+        if (i) s += ", ";
+        s += ops.enumNames[i];
+    }
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// 2. Reading
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+bool ReadRef(const TypeOps& ops, void* slot, const json& value, RefResolver& refs,
+             const std::string& path, FieldError& error);
+}
+
+bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, const std::string& path,
+               FieldError& error) {
+    switch (ops.kind) {
+        case FieldKind::Bool:
+            if (!v.is_boolean()) return Fail(error, path, "expected true or false" + Got(v));
+            *static_cast<bool*>(slot) = v.get<bool>();
+            return true;
+
+        case FieldKind::Int: {
+            uint64_t bits = 0;
+            std::string why;
+            if (!ReadInteger(v, ops.size, ops.isSigned, &bits, &why)) return Fail(error, path, why);
+            StoreInteger(slot, ops.size, bits);
+            return true;
+        }
+
+        case FieldKind::Float: {
+            if (!v.is_number()) return Fail(error, path, "expected a number" + Got(v));
+            float f;
+            if (!ReadFloat(v, &f)) return Fail(error, path, v.dump() + " is out of range for a float");
+            *static_cast<float*>(slot) = f;
+            return true;
+        }
+
+        case FieldKind::Double:
+            if (!v.is_number()) return Fail(error, path, "expected a number" + Got(v));
+            *static_cast<double*>(slot) = v.get<double>();
+            return true;
+
+        case FieldKind::String:
+            if (!v.is_string()) return Fail(error, path, "expected a string" + Got(v));
+            *static_cast<std::string*>(slot) = v.get<std::string>();
+            return true;
+
+        case FieldKind::Vector2: {
+            float f[2];
+            if (!ReadFloatArray(v, f, 2, 2)) return Fail(error, path, "expected [x, y]" + Got(v));
+            *static_cast<Vector2*>(slot) = {f[0], f[1]};
+            return true;
+        }
+
+        case FieldKind::Vector3: {
+            float f[3];
+            if (!ReadFloatArray(v, f, 3, 3)) return Fail(error, path, "expected [x, y, z]" + Got(v));
+            *static_cast<Vector3*>(slot) = {f[0], f[1], f[2]};
+            return true;
+        }
+
+        case FieldKind::Quaternion: {
+            float f[4];
+            size_t n = ReadFloatArray(v, f, 3, 4);
+            if (!n)
+                return Fail(error, path,
+                            "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" + Got(v));
+            Quaternion q;
+            if (n == 3) {
+                q = Quaternion::Euler(f[0], f[1], f[2]);
+            } else {
+                q = Quaternion(f[0], f[1], f[2], f[3]);
+                float len2 = Quaternion::Dot(q, q);
+                if (len2 < 1e-12f) return Fail(error, path, "a rotation quaternion cannot be zero");
+                if (std::fabs(len2 - 1.0f) > 1e-4f) q = q.Normalized();
+            }
+            *static_cast<Quaternion*>(slot) = q;
+            return true;
+        }
+
+        case FieldKind::Color: {
+            float f[4] = {1, 1, 1, 1};
+            if (!ReadFloatArray(v, f, 3, 4)) return Fail(error, path, "expected [r, g, b] or [r, g, b, a]" + Got(v));
+            *static_cast<Color*>(slot) = {f[0], f[1], f[2], f[3]};
+            return true;
+        }
+
+        case FieldKind::Enum: {
+            uint64_t bits = 0;
+            if (v.is_string()) {
+                if (ops.enumNames.empty()) return Fail(error, path, "expected an integer" + Got(v));
+                const std::string& name = v.get_ref<const std::string&>();
+                for (size_t i = 0; i < ops.enumNames.size(); ++i)
+                    if (ops.enumNames[i] == name) {
+                        StoreInteger(slot, ops.size, uint64_t(i));
+                        return true;
+                    }
+                return Fail(error, path,
+                            fmt::format("unknown value {} (expected one of {})", DescribeJson(v), EnumChoices(ops)));
+            }
+            std::string why;
+            if (!ReadInteger(v, ops.size, ops.isSigned, &bits, &why)) {
+                if (!ops.enumNames.empty() && !v.is_number_integer())
+                    why = fmt::format("expected one of {} or a number", EnumChoices(ops)) + Got(v);
+                return Fail(error, path, why);
+            }
+            if (!ops.enumNames.empty()) {
+                int64_t value = IntegerAsInt64(v);
+                if (value < 0 || uint64_t(value) >= ops.enumNames.size())
+                    return Fail(error, path,
+                                fmt::format("{} is not a value of the enum (0..{}: {})", v.dump(),
+                                            ops.enumNames.size() - 1, EnumChoices(ops)));
+            }
+            StoreInteger(slot, ops.size, bits);
+            return true;
+        }
+
+        case FieldKind::Struct:
+            if (!v.is_object()) return Fail(error, path, "expected an object" + Got(v));
+            return ReadFieldList(*ops.fields(), slot, v, refs, path, error);
+
+        case FieldKind::List: {
+            if (!v.is_array()) return Fail(error, path, "expected an array" + Got(v));
+            ops.listResize(slot, v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!ReadValue(*ops.element, ops.listAt(slot, i), v[i], refs, Element(path, i), error))
+                    return false;
+            return true;
+        }
+
+        case FieldKind::ObjectRef:
+            return ReadRef(ops, slot, v, refs, path, error);
+    }
+    return Fail(error, path, "field type cannot be read");
+}
+
+bool ReadFieldList(const std::vector<FieldInfo>& fields, void* object, const json& json,
+                   RefResolver& refs, const std::string& pathPrefix, FieldError& error) {
+    if (!json.is_object()) return Fail(error, pathPrefix, "expected an object of fields" + Got(json));
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const FieldInfo* field = nullptr;
+        for (const FieldInfo& f : fields)
+            if (f.name == it.key()) {
+                field = &f;
+                break;
+            }
+        std::string path = Member(pathPrefix, it.key());
+        if (!field) return Fail(error, path, "unknown field");
+        if (!ReadValue(*field->ops, field->access(object), it.value(), refs, path, error)) return false;
+    }
+    return true;
+}
+
+bool ReadFields(const ClassInfo& info, void* object, const json& fields, RefResolver& refs,
+                FieldError& error) {
+    return ReadFieldList(info.fields, object, fields, refs, "", error);
+}
+
+bool ReadFields(const ClassInfo& info, void* object, const json& fields, RefResolver& refs,
+                std::string* error) {
+    FieldError e;
+    if (ReadFields(info, object, fields, refs, e)) return true;
+    if (error) *error = e.Text();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3. References
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string ClassNameOf(const Component* c) {
+    std::string_view n = c->TypeName();
+    return n.empty() ? ReadableTypeName(typeid(*c).name()) : std::string(n);
+}
+
+std::string ClassNameOf(const Asset* a) {
+    std::string_view n = a->TypeName();
+    return n.empty() ? ReadableTypeName(typeid(*a).name()) : std::string(n);
+}
+
+std::string WhatItIs(const RefLookup& hit) {
+    if (hit.object) return "an object";
+    if (hit.component) return "a " + ClassNameOf(hit.component) + " component";
+    if (hit.asset) return "a " + ClassNameOf(hit.asset) + " asset";
+    return "a prefab";
+}
+
+std::string WhatIsWanted(const TypeOps& ops) {
+    switch (ops.refTarget) {
+        case RefTarget::GameObject: return "a GameObject (an object id)";
+        case RefTarget::Transform: return "a Transform (an object id)";
+        case RefTarget::Component: return "a " + ReadableTypeName(ops.refTypeName) + " component";
+        case RefTarget::Asset: return "a " + ReadableTypeName(ops.refTypeName) + " asset";
+        case RefTarget::Prefab: return "a prefab";
+    }
+    return "?";
+}
+
+bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, const std::string& path,
+             FieldError& error) {
+    if (v.is_null()) {
+        ops.assign(slot, nullptr);
+        return true;
+    }
+    if (!v.is_string()) return Fail(error, path, "expected an id (a string) or null" + Got(v));
+    const std::string& id = v.get_ref<const std::string&>();
+    RefLookup hit = refs.Lookup(id);
+    if (!hit.object && !hit.component && !hit.asset && !hit.prefab)
+        return Fail(error, path, fmt::format("dangling reference '{}'", id));
+
+    void* target = nullptr;
+    switch (ops.refTarget) {
+        case RefTarget::GameObject:
+            target = hit.object;
+            break;
+        case RefTarget::Transform:
+            if (hit.object) target = hit.object->transform();
+            break;
+        case RefTarget::Component:
+            if (hit.component) {
+                if (!ops.accepts(hit.component))
+                    return Fail(error, path,
+                                fmt::format("'{}' is a {} component, expected {}", id,
+                                            ClassNameOf(hit.component), WhatIsWanted(ops)));
+                target = hit.component;
+            } else if (hit.object) {
+                target = ops.fromGameObject(hit.object);
+                if (!target)
+                    return Fail(error, path,
+                                fmt::format("object '{}' has no {} component", id,
+                                            ReadableTypeName(ops.refTypeName)));
+            }
+            break;
+        case RefTarget::Asset:
+            if (hit.asset) {
+                if (!ops.accepts(hit.asset))
+                    return Fail(error, path,
+                                fmt::format("'{}' is a {} asset, expected {}", id, ClassNameOf(hit.asset),
+                                            WhatIsWanted(ops)));
+                target = hit.asset;
+            }
+            break;
+        case RefTarget::Prefab:
+            target = hit.prefab;
+            break;
+    }
+    if (!target)
+        return Fail(error, path, fmt::format("'{}' is {}, expected {}", id, WhatItIs(hit), WhatIsWanted(ops)));
+    ops.assign(slot, target);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// 4. Writing
+// ---------------------------------------------------------------------------------------------
+
+json WriteValue(const TypeOps& ops, void* slot, RefWriter& refs) {
+    switch (ops.kind) {
+        case FieldKind::Bool: return *static_cast<const bool*>(slot);
+        case FieldKind::Int: return LoadInteger(slot, ops.size, ops.isSigned);
+        case FieldKind::Float: return FloatForJson(*static_cast<const float*>(slot));
+        case FieldKind::Double: return *static_cast<const double*>(slot);
+        case FieldKind::String: return *static_cast<const std::string*>(slot);
+        case FieldKind::Vector2: {
+            auto v = *static_cast<const Vector2*>(slot);
+            return json::array({FloatForJson(v.x), FloatForJson(v.y)});
+        }
+        case FieldKind::Vector3: {
+            auto v = *static_cast<const Vector3*>(slot);
+            return json::array({FloatForJson(v.x), FloatForJson(v.y), FloatForJson(v.z)});
+        }
+        case FieldKind::Quaternion: {
+            auto q = *static_cast<const Quaternion*>(slot);
+            return json::array({FloatForJson(q.x), FloatForJson(q.y), FloatForJson(q.z), FloatForJson(q.w)});
+        }
+        case FieldKind::Color: {
+            auto c = *static_cast<const Color*>(slot);
+            return json::array({FloatForJson(c.r), FloatForJson(c.g), FloatForJson(c.b), FloatForJson(c.a)});
+        }
+        case FieldKind::Enum: {
+            json n = LoadInteger(slot, ops.size, ops.isSigned);
+            int64_t value = IntegerAsInt64(n);
+            if (value >= 0 && uint64_t(value) < ops.enumNames.size()) return ops.enumNames[size_t(value)];
+            return n;
+        }
+        case FieldKind::Struct: {
+            json out = json::object();
+            for (const FieldInfo& f : *ops.fields()) out[f.name] = WriteField(f, slot, refs);
+            return out;
+        }
+        case FieldKind::List: {
+            json out = json::array();
+            size_t n = ops.listSize(slot);
+            for (size_t i = 0; i < n; ++i) out.push_back(WriteValue(*ops.element, ops.listAt(slot, i), refs));
+            return out;
+        }
+        case FieldKind::ObjectRef: {
+            void* target = ops.read(slot);
+            if (!target) return nullptr;
+            std::string id = refs.IdOf(ops.refTarget, target);
+            if (id.empty()) return nullptr;
+            return id;
+        }
+    }
+    return nullptr;
+}
+
+json WriteField(const FieldInfo& field, void* object, RefWriter& refs) {
+    return WriteValue(*field.ops, field.access(object), refs);
+}
+
+json WriteFields(const ClassInfo& info, void* object, RefWriter& refs) {
+    json out = json::object();
+    for (const FieldInfo& f : info.fields) out[f.name] = WriteField(f, object, refs);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 5. Parsing and names
+// ---------------------------------------------------------------------------------------------
+
+bool ParseJson(std::string_view text, json* out, std::string* error) {
+    // The parser keeps the last of two equal keys; we want to hear about it instead.
+    std::vector<std::unordered_set<std::string>> open;
+    std::string duplicate;
+    auto watch = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: open.emplace_back(); break;
+            case json::parse_event_t::object_end:
+                if (!open.empty()) open.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+                    duplicate = parsed.get<std::string>();
+                break;
+            default: break;
+        }
+        return true;
+    };
+    try {
+        *out = json::parse(text.begin(), text.end(), watch);
+    } catch (const json::parse_error& e) {
+        // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
+        std::string what = e.what();
+        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            what.erase(0, close + 2);
+        if (error) *error = "invalid JSON: " + what;
+        return false;
+    }
+    if (!duplicate.empty()) {
+        if (error) *error = fmt::format("invalid JSON: key \"{}\" appears twice in one object", duplicate);
+        return false;
+    }
+    return true;
+}
+
+std::string DescribeJson(const json& value) {
+    std::string s = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    constexpr size_t kMax = 48;
+    if (s.size() > kMax) s = s.substr(0, kMax - 3) + "...";
+    return s;
+}
+
+std::string ReadableTypeName(const char* mangled) {
+    if (!mangled || !*mangled) return "?";
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    // Drop namespaces (but not template arguments' ones: those are rare in field types).
+    size_t cut = std::string::npos;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        if (name[i] == '<') ++depth;
+        if (name[i] == '>') --depth;
+        if (depth == 0 && name[i] == ':' && name[i + 1] == ':') cut = i + 2;
+    }
+    if (cut != std::string::npos) name.erase(0, cut);
+    return name;
+}
+
+}  // namespace sv

@@ -1,0 +1,93 @@
+// The shopvale program end to end: its command line and the headless summary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+RunResult RunGame(const std::string& args, bool withDisplay = false) {
+    std::string cmd =
+        std::string(withDisplay ? "" : "env -u DISPLAY ") + SHOPVALE_BINARY + " " + args + " 2>&1";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::filesystem::path TempFile(const std::string& name) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("shopvale-cli-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+TEST(CommandLine, BadOptionsPrintUsageAndFail) {
+    const char* cases[] = {"--bogus",    "--duration", "--duration abc",        "--duration -1",
+                           "--frames 0", "--summary",  "--headless --frames 5", "--seed -3"};
+    for (const char* args : cases) {
+        RunResult r = RunGame(args);
+        EXPECT_NE(r.exitCode, 0) << args;
+        EXPECT_NE(r.output.find("usage: shopvale"), std::string::npos) << args << "\n" << r.output;
+    }
+}
+
+TEST(CommandLine, HeadlessRunWritesItsSummary) {
+    auto file = TempFile("summary.json");
+    RunResult r = RunGame("--headless --duration 3 --fast --summary " + file.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(file);
+    nlohmann::json j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["scene"], "Shopvale");
+    EXPECT_GE(j["frames"].get<int>(), 180);
+    EXPECT_NEAR(j["gameSeconds"].get<double>(), 3.0, 0.05);
+    EXPECT_GT(j["realSeconds"].get<double>(), 0.0);
+    EXPECT_LT(j["realSeconds"].get<double>(), 3.0) << "--fast does not wait for the wall clock";
+    EXPECT_TRUE(j["frameMs"].contains("p99"));
+}
+
+TEST(CommandLine, SummaryToStandardOutputIsOneJsonObject) {
+    RunResult r = RunGame("--headless --duration 0.5 --fast --summary - 2>/dev/null");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto start = r.output.find('{');
+    ASSERT_NE(start, std::string::npos) << r.output;
+    nlohmann::json j = nlohmann::json::parse(r.output.substr(start));
+    EXPECT_GE(j["frames"].get<int>(), 30);
+}
+
+TEST(CommandLine, NoDisplayFallsBackToHeadlessWithASummary) {
+    RunResult r = RunGame("--seed 7 2>/dev/null");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    auto start = r.output.find('{');
+    ASSERT_NE(start, std::string::npos) << r.output;
+    nlohmann::json j = nlohmann::json::parse(r.output.substr(start));
+    EXPECT_NEAR(j["gameSeconds"].get<double>(), 60.0, 0.05);
+}
+
+TEST(CommandLine, WindowedRunSavesAScreenshot) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (run the tests through scripts/test.sh)";
+    auto png = TempFile("shot.png");
+    std::filesystem::remove(png);
+    RunResult r = RunGame("--frames 5 --screenshot " + png.string(), true);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+}  // namespace
