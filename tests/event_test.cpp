@@ -28,6 +28,17 @@ struct Derived : Base {
     void Hit() override { log->push_back("derived"); }
 };
 
+// The listener's method lives in the second base, at a non-zero offset inside the object.
+struct Hearing {
+    std::vector<std::string>* log = nullptr;
+    void Heard() { log->push_back("heard"); }
+};
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {};
+};
+struct Shopper : Padding, Hearing {};
+
 using Calls = std::vector<std::string>;
 
 // ---- Registration rules ------------------------------------------------------------------
@@ -75,11 +86,24 @@ TEST(EventRegistration, VirtualMethodsDispatchOnTheObject) {
     Derived d;
     d.log = &log;
     Event<> ev;
-    ev.AddListener<Base>(&d, &Base::Hit);
+    ev.AddListener(&d, &Base::Hit);  // named through the base class
     ev.Invoke();
-    ev.RemoveListener<Base>(&d, &Base::Hit);
+    ev.RemoveListener(&d, &Base::Hit);
     ev.Invoke();
     EXPECT_EQ(log, (Calls{"derived"}));
+}
+
+TEST(EventRegistration, MethodOfASecondBaseSeesItsOwnSubobject) {
+    Calls log;
+    Shopper s;
+    s.log = &log;
+    Event<> ev;
+    ev.AddListener(&s, &Hearing::Heard);
+    ev.Invoke();
+    ev.RemoveListener(&s, &Hearing::Heard);
+    ev.Invoke();
+    EXPECT_EQ(log, (Calls{"heard"}));
+    EXPECT_EQ(ev.Count(), 0u);
 }
 
 // ---- Removal -------------------------------------------------------------------------------

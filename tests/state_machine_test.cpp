@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,14 @@ struct Ctx;
 
 // Writes "enter a1", "exit a1", "tick a1" into the shared log.
 class RecordingState : public IState {
-public:
+  public:
     RecordingState(Ctx* ctx, std::string label) : ctx_(ctx), label_(std::move(label)) {}
     void Tick() override;
     void OnEnter() override;
     void OnExit() override;
     const std::string& label() const { return label_; }
 
-private:
+  private:
     Ctx* ctx_;
     std::string label_;
 };
@@ -68,15 +69,21 @@ struct Ctx {
     }
 };
 
-void RecordingState::Tick() { ctx_->log.push_back("tick " + label_); }
-void RecordingState::OnEnter() { ctx_->log.push_back("enter " + label_); }
-void RecordingState::OnExit() { ctx_->log.push_back("exit " + label_); }
+void RecordingState::Tick() {
+    ctx_->log.push_back("tick " + label_);
+}
+void RecordingState::OnEnter() {
+    ctx_->log.push_back("enter " + label_);
+}
+void RecordingState::OnExit() {
+    ctx_->log.push_back("exit " + label_);
+}
 
 class TestMachine : public StateMachine {
-public:
+  public:
     explicit TestMachine(Ctx* ctx) : ctx_(ctx) { ctx_->m = this; }
 
-protected:
+  protected:
     void SetupStateMachine() override {
         ctx_->a1 = CreateState<StateA>(ctx_, "a1");
         ctx_->a2 = CreateState<StateA>(ctx_, "a2");
@@ -85,11 +92,13 @@ protected:
         if (ctx_->build) ctx_->build(*ctx_);
     }
 
-private:
+  private:
     Ctx* ctx_;
 };
 
-std::string Label(IState* s) { return s ? static_cast<RecordingState*>(s)->label() : "none"; }
+std::string Label(IState* s) {
+    return s ? static_cast<RecordingState*>(s)->label() : "none";
+}
 
 struct OrderingCase {
     const char* name;
@@ -99,12 +108,14 @@ struct OrderingCase {
     const char* expectedCurrent;
 };
 
+void PrintTo(const OrderingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const std::vector<OrderingCase>& OrderingCases() {
     static const std::vector<OrderingCase> cases = {
-        {"InitialStateIsEnteredAtSetUpWithoutExitOrTick",
-         [](Ctx& x) { x.m->SetState(x.a1); },
-         [](Ctx&) {},
-         "enter a1", "a1"},
+        {"InitialStateIsEnteredAtSetUpWithoutExitOrTick", [](Ctx& x) { x.m->SetState(x.a1); },
+         [](Ctx&) {}, "enter a1", "a1"},
         {"NoTrueConditionEvaluatesEverythingInOrderThenTicks",
          [](Ctx& x) {
              x.m->At(x.a1, x.b, x.If("own1"));
@@ -113,8 +124,7 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->AAt(x.b, x.If("any2"));
              x.m->SetState(x.a1);
          },
-         [](Ctx& x) { x.m->Tick(); },
-         "enter a1, ?any1, ?any2, ?own1, ?own2, tick a1", "a1"},
+         [](Ctx& x) { x.m->Tick(); }, "enter a1, ?any1, ?any2, ?own1, ?own2, tick a1", "a1"},
         {"FirstOfTwoTrueAnyTransitionsWinsAndSecondIsNotEvaluated",
          [](Ctx& x) {
              x.m->AAt(x.b, x.If("any1"));
@@ -122,8 +132,7 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->SetState(x.a1);
              x.flags = {{"any1", true}, {"any2", true}};
          },
-         [](Ctx& x) { x.m->Tick(); },
-         "enter a1, ?any1, exit a1, enter b, tick b", "b"},
+         [](Ctx& x) { x.m->Tick(); }, "enter a1, ?any1, exit a1, enter b, tick b", "b"},
         {"AnyTransitionBeatsOwnTransitionAddedBeforeIt",
          [](Ctx& x) {
              x.m->At(x.a1, x.b, x.If("own"));
@@ -131,8 +140,7 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->SetState(x.a1);
              x.flags = {{"own", true}, {"any", true}};
          },
-         [](Ctx& x) { x.m->Tick(); },
-         "enter a1, ?any, exit a1, enter c, tick c", "c"},
+         [](Ctx& x) { x.m->Tick(); }, "enter a1, ?any, exit a1, enter c, tick c", "c"},
         {"FirstTrueOwnTransitionWins",
          [](Ctx& x) {
              x.m->At(x.a1, x.b, x.If("first"));
@@ -140,8 +148,7 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->SetState(x.a1);
              x.flags = {{"first", true}, {"second", true}};
          },
-         [](Ctx& x) { x.m->Tick(); },
-         "enter a1, ?first, exit a1, enter b, tick b", "b"},
+         [](Ctx& x) { x.m->Tick(); }, "enter a1, ?first, exit a1, enter b, tick b", "b"},
         {"TrueAnyTransitionToCurrentStateChangesNothingAndHidesOwnTransitions",
          [](Ctx& x) {
              x.m->AAt(x.a1, x.If("stay"));
@@ -225,8 +232,7 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->SetState(x.a2);
          },
          "enter a1, exit a1, enter a2", "a2"},
-        {"ResetBeforeAnyStateDoesNothing",
-         [](Ctx&) {},
+        {"ResetBeforeAnyStateDoesNothing", [](Ctx&) {},
          [](Ctx& x) {
              x.m->Reset();
              x.m->Tick();
@@ -242,10 +248,8 @@ const std::vector<OrderingCase>& OrderingCases() {
              x.m->Reset();
          },
          "enter a1, exit a1, enter b, exit b, enter c, exit c, enter a1", "a1"},
-        {"ResetInTheDefaultStateDoesNotReEnterIt",
-         [](Ctx& x) { x.m->SetState(x.a1); },
-         [](Ctx& x) { x.m->Reset(); },
-         "enter a1", "a1"},
+        {"ResetInTheDefaultStateDoesNotReEnterIt", [](Ctx& x) { x.m->SetState(x.a1); },
+         [](Ctx& x) { x.m->Reset(); }, "enter a1", "a1"},
     };
     return cases;
 }
@@ -263,7 +267,7 @@ TEST_P(StateMachineOrdering, FollowsTheRules) {
     EXPECT_EQ(Label(ctx.m->CurrentState()), tc.expectedCurrent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StateMachineOrdering, ::testing::ValuesIn(OrderingCases()),
+INSTANTIATE_TEST_SUITE_P(StateMachine, StateMachineOrdering, ::testing::ValuesIn(OrderingCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Lists, names and the component lifecycle --------------------------------------------
@@ -339,7 +343,7 @@ TEST(StateMachineLifecycle, TickingAndChangingStateDoesNotAllocate) {
     Quiet a;
     QuietB b;
     class Machine : public StateMachine {
-    public:
+      public:
         Machine(IState* a, IState* b, bool* toB, bool* toA) {
             At(a, b, [toB] { return *toB; });
             At(b, a, [toA] { return *toA; });

@@ -32,7 +32,7 @@ constexpr Rgb kClearRgb{51, 153, 102};
 constexpr int kTolerance = 3;
 
 class Image {
-  public:
+public:
     explicit Image(const std::string& path) {
         int channels = 0;
         unsigned char* data = stbi_load(path.c_str(), &w_, &h_, &channels, 4);
@@ -50,7 +50,7 @@ class Image {
         return {p[0], p[1], p[2]};
     }
 
-  private:
+private:
     int w_ = 0, h_ = 0;
     std::vector<unsigned char> pixels_;
 };
@@ -66,9 +66,11 @@ std::string Describe(Rgb c) {
 }
 
 class WindowSmoke : public ::testing::Test {
-  protected:
+protected:
+    static void SetUpTestSuite() { displayAvailable_ = Window::DisplayAvailable(); }
+
     void SetUp() override {
-        if (!Window::DisplayAvailable()) {
+        if (!displayAvailable_) {
             GTEST_SKIP() << "no display to open a window on (run under xvfb-run for this test)";
         }
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -107,6 +109,7 @@ class WindowSmoke : public ::testing::Test {
         window_.EndFrame();
     }
 
+    static inline bool displayAvailable_ = false;
     Window window_;
     std::string shot_;
 };

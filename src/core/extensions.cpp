@@ -9,7 +9,9 @@ namespace shopvale {
 
 namespace Vector3Extensions {
 
-float Distance(sv::Vector3 vec1, sv::Vector3 vec2) { return (vec1 - vec2).Magnitude(); }
+float Distance(sv::Vector3 vec1, sv::Vector3 vec2) {
+    return (vec1 - vec2).Magnitude();
+}
 
 float DistanceXZ(sv::Vector3 vector, sv::Vector3 vector2) {
     const float dx = vector.x - vector2.x;
@@ -37,7 +39,9 @@ sv::Transform* Tr(const sv::Component* o) {
     return o->transform();
 }
 
-sv::Vector3 TPos(const sv::Component* o) { return Tr(o)->position(); }
+sv::Vector3 TPos(const sv::Component* o) {
+    return Tr(o)->position();
+}
 
 }  // namespace ComponentExtensions
 

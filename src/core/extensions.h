@@ -29,18 +29,26 @@ namespace shopvale {
 
 // Anything that shows a line of text; the screen UI's text labels implement it.
 class ITextElement {
-public:
+  public:
     virtual ~ITextElement() = default;
     virtual void SetText(std::string text) = 0;
 };
 
 namespace Vector3Extensions {
 
-constexpr sv::Vector3 OnlyY(sv::Vector3 pos) { return {0, pos.y, 0}; }
-constexpr sv::Vector3 OnlyX(sv::Vector3 pos) { return {pos.x, 0, 0}; }
-constexpr sv::Vector3 OnlyZ(sv::Vector3 pos) { return {0, 0, pos.z}; }
+constexpr sv::Vector3 OnlyY(sv::Vector3 pos) {
+    return {0, pos.y, 0};
+}
+constexpr sv::Vector3 OnlyX(sv::Vector3 pos) {
+    return {pos.x, 0, 0};
+}
+constexpr sv::Vector3 OnlyZ(sv::Vector3 pos) {
+    return {0, 0, pos.z};
+}
 // A height as a vector: (0, y, 0).
-constexpr sv::Vector3 ZeroY(float y) { return {0, y, 0}; }
+constexpr sv::Vector3 ZeroY(float y) {
+    return {0, y, 0};
+}
 
 // Euclidean distance in 3D, world units.
 float Distance(sv::Vector3 vec1, sv::Vector3 vec2);
@@ -130,7 +138,7 @@ namespace ExtensionMethods {
 // True when `self` compares equal to `comparable` under three-way comparison (an unordered
 // result, such as a NaN, is not equal).
 template <class T, class U>
-    requires std::three_way_comparable_with<T, U>
+requires std::three_way_comparable_with<T, U>
 bool Is(const T& self, const U& comparable) {
     return (self <=> comparable) == 0;
 }

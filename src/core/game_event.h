@@ -25,7 +25,7 @@ class GameEventListener;
 
 class GameEvent : public sv::Asset {
     SV_ASSET(GameEvent)
-public:
+  public:
     // Calls every listener's OnEventRaised, first added first. Listeners must not add or remove
     // listeners of this event from their response.
     void Raise();
@@ -36,13 +36,13 @@ public:
 
     const std::vector<GameEventListener*>& listeners() const { return listeners_; }
 
-private:
+  private:
     std::vector<GameEventListener*> listeners_;  // filled at run time, never from files
 };
 
 class GameEventListener : public sv::Component {
     SV_COMPONENT(GameEventListener)
-public:
+  public:
     // Only the event is configured in files; the response is bound by code.
     static void Reflect(sv::FieldTable<GameEventListener>& t) {
         t.Field("gameEvent", &GameEventListener::gameEvent);
@@ -60,7 +60,7 @@ public:
     // What to do when the event is raised.
     sv::Event<> response;
 
-private:
+  private:
     // The event OnEnable registered with; a handle, so that a listener outliving its event
     // does not touch a deleted asset on disable.
     sv::Handle<GameEvent> registeredWith_;

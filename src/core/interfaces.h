@@ -31,28 +31,28 @@
 namespace shopvale {
 
 class IInitializable {
-public:
+  public:
     virtual ~IInitializable() = default;
     // The start-up work of a manager; the bootstrap calls it once, before any other Awake.
     virtual void InitializeStartup() = 0;
 };
 
 class ITickable {
-public:
+  public:
     virtual ~ITickable() = default;
     // One step of the owner's own frame work.
     virtual void Tick() = 0;
 };
 
 class IOpenable {
-public:
+  public:
     virtual ~IOpenable() = default;
     virtual void Open() = 0;
     virtual void Close() = 0;
 };
 
 class IUnlockable {
-public:
+  public:
     virtual ~IUnlockable() = default;
     virtual sv::GameObject* GetGameObject() const = 0;
     virtual bool IsEnabled() const = 0;
@@ -63,7 +63,7 @@ public:
 };
 
 class IHoverable {
-public:
+  public:
     virtual ~IHoverable() = default;
     virtual sv::Transform* GetTransform() const = 0;
     // World point the label hangs from.

@@ -16,7 +16,7 @@ namespace shopvale {
 
 class RandomPointGenerator : public sv::Component {
     SV_COMPONENT(RandomPointGenerator)
-public:
+  public:
     static void Reflect(sv::FieldTable<RandomPointGenerator>& t) {
         t.Field("_transforms", &RandomPointGenerator::_transforms);
         t.Field("_spawnRadius", &RandomPointGenerator::_spawnRadius);
@@ -38,11 +38,11 @@ public:
     float SpawnRadius() const { return _spawnRadius; }
     sv::Color GizmosColor() const { return _gizmosColor; }
 
-private:
+  private:
     sv::Vector3 PointAround(const sv::Transform* anchor) const;
 
     std::vector<sv::Transform*> _transforms;
-    float _spawnRadius = 5;  // world units [>= 0]
+    float _spawnRadius = 5;                         // world units [>= 0]
     sv::Color _gizmosColor = sv::Color::magenta();  // editor drawing only
 };
 

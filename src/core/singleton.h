@@ -3,17 +3,18 @@
 // anywhere may read T::I() from its own Awake on.
 #pragma once
 
+#include "core/interfaces.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 
 namespace shopvale {
 
 // What the bootstrap list holds: any manager, whatever its type.
-class SingletonMB : public sv::Component {
+class SingletonMB : public sv::Component, public IInitializable {
 public:
     // Registers the instance, then does the manager's own start-up work. Only the bootstrap
     // calls it. Overrides call the base first.
-    virtual void InitializeStartup() = 0;
+    void InitializeStartup() override = 0;
 };
 
 template <class T>

@@ -8,7 +8,9 @@ namespace shopvale {
 
 const StateMachine::TransitionList StateMachine::EmptyTransitions{};
 
-void StateMachine::Awake() { SetupStateMachine(); }
+void StateMachine::Awake() {
+    SetupStateMachine();
+}
 
 void StateMachine::Tick() {
     if (const Transition* t = GetTransition()) SetState(t->To);

@@ -44,7 +44,7 @@ namespace shopvale {
 // Base of every state (a class with do-nothing defaults, despite the I). States are plain objects,
 // not components; they usually keep a pointer to the owner they work on.
 class IState {
-public:
+  public:
     virtual ~IState() = default;
     // Once per machine tick while this state is current, after any transition of that tick.
     virtual void Tick() {}
@@ -55,10 +55,10 @@ public:
 };
 
 class StateMachine : public sv::Component {
-public:
+  public:
     // Guarded edge to a target state. Immutable once made.
     class Transition {
-    public:
+      public:
         using Predicate = std::function<bool()>;
         Transition(IState* to, Predicate condition) : Condition(std::move(condition)), To(to) {}
 
@@ -97,14 +97,14 @@ public:
     IState* CurrentState() const { return _currentState; }
     IState* DefaultState() const { return _defaultState; }
     // Class name of the current state ("VisitorEnterTheMall"), "" before any state was set. For
-    // inspection and diagnostics only; no game rule reads it.
+    // diagnostics only; no game rule reads it.
     std::string stringState() const;
 
     // The list Tick() consults after the any-transitions: the current state's class's list, or
-    // EmptyTransitions. For inspection.
+    // EmptyTransitions. For diagnostics and tests.
     const TransitionList& CurrentTransitions() const { return *_currentTransitions; }
 
-protected:
+  protected:
     // Makes a state object that lives as long as this machine. Set-up code creates its states
     // this way; states owned elsewhere may be used as well, as long as they outlive the machine.
     template <class S, class... Args>
@@ -120,7 +120,7 @@ protected:
     // OnEnter at once, before the owner ever ticks the machine. Does nothing here.
     virtual void SetupStateMachine() {}
 
-private:
+  private:
     void AddTransition(IState* from, IState* to, Transition::Predicate predicate);
     void AddAnyTransition(IState* state, Transition::Predicate predicate);
     // The first transition whose condition is true (any-transitions first), or nullptr.

@@ -40,8 +40,9 @@ struct StringHash {
 // Ids of this load first, then what the database already holds. Assets refer to assets only.
 class AssetResolver final : public RefResolver {
 public:
-    AssetResolver(const std::unordered_map<std::string, PendingAsset*, StringHash, std::equal_to<>>& fresh,
-                  const AssetDatabase& db)
+    AssetResolver(
+        const std::unordered_map<std::string, PendingAsset*, StringHash, std::equal_to<>>& fresh,
+        const AssetDatabase& db)
         : fresh_(fresh), db_(db) {}
     RefLookup Lookup(std::string_view id) override {
         RefLookup hit;
@@ -62,8 +63,8 @@ bool Fail(std::string* error, std::string message) {
     return false;
 }
 
-bool CheckKeys(const json& obj, std::initializer_list<std::string_view> allowed, const std::string& where,
-               std::string* error) {
+bool CheckKeys(const json& obj, std::initializer_list<std::string_view> allowed,
+               const std::string& where, std::string* error) {
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
             return Fail(error, where + ": unknown key '" + it.key() + "'");
@@ -79,18 +80,22 @@ bool LoadSources(AssetDatabase& db, const std::vector<SourceFile>& files, std::s
     for (const SourceFile& file : files) {
         const json& doc = file.doc;
         if (!doc.is_object())
-            return Fail(error, file.label + ": expected an object with \"assets\", got " + DescribeJson(doc));
+            return Fail(error, file.label + ": expected an object with \"assets\", got " +
+                                   DescribeJson(doc));
         if (!CheckKeys(doc, {"assets", "version"}, file.label, error)) return false;
         if (auto v = doc.find("version"); v != doc.end() && !(v->is_number_integer() && *v == 1))
-            return Fail(error, file.label + ": unsupported version " + DescribeJson(*v) + " (expected 1)");
+            return Fail(error,
+                        file.label + ": unsupported version " + DescribeJson(*v) + " (expected 1)");
         auto list = doc.find("assets");
         if (list == doc.end()) return Fail(error, file.label + ": missing \"assets\"");
         if (!list->is_array())
-            return Fail(error, file.label + ": \"assets\" must be an array, got " + DescribeJson(*list));
+            return Fail(error,
+                        file.label + ": \"assets\" must be an array, got " + DescribeJson(*list));
         for (size_t i = 0; i < list->size(); ++i) {
             const json& entry = (*list)[i];
             std::string at = file.label + ": assets[" + std::to_string(i) + "]";
-            if (!entry.is_object()) return Fail(error, at + ": expected an object, got " + DescribeJson(entry));
+            if (!entry.is_object())
+                return Fail(error, at + ": expected an object, got " + DescribeJson(entry));
             auto id = entry.find("id");
             if (id == entry.end() || !id->is_string() || id->get_ref<const std::string&>().empty())
                 return Fail(error, at + ": needs a non-empty string \"id\"");
@@ -104,20 +109,23 @@ bool LoadSources(AssetDatabase& db, const std::vector<SourceFile>& files, std::s
             if (!CheckKeys(entry, {"type", "id", "fields"}, where, error)) return false;
 
             if (auto seen = fileOf.find(idText); seen != fileOf.end())
-                return Fail(error, where + ": duplicate asset id '" + idText + "' (first defined in " +
-                                       seen->second + ")");
+                return Fail(error, where + ": duplicate asset id '" + idText +
+                                       "' (first defined in " + seen->second + ")");
             if (db.Find(idText))
-                return Fail(error, where + ": duplicate asset id '" + idText + "' (already loaded)");
+                return Fail(error,
+                            where + ": duplicate asset id '" + idText + "' (already loaded)");
 
             const ClassInfo* info = ClassRegistry::Get().Find(typeName);
             if (!info) return Fail(error, at + ": unknown asset type '" + typeName + "'");
             if (!info->isAsset || !info->createAsset)
-                return Fail(error, at + ": '" + typeName + "' is a component type, not an asset type");
+                return Fail(error,
+                            at + ": '" + typeName + "' is a component type, not an asset type");
 
             const json* fields = nullptr;
             if (auto f = entry.find("fields"); f != entry.end()) {
                 if (!f->is_object())
-                    return Fail(error, where + ": \"fields\" must be an object, got " + DescribeJson(*f));
+                    return Fail(error,
+                                where + ": \"fields\" must be an object, got " + DescribeJson(*f));
                 fields = &*f;
             }
             std::unique_ptr<Asset> asset = info->createAsset();
@@ -158,8 +166,10 @@ bool AssetDatabase::LoadDirectory(const std::string& directory, std::string* err
     if (!fs::is_directory(directory, ec)) return Fail(error, directory + ": not a directory");
 
     std::vector<fs::path> paths;
-    for (fs::recursive_directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".json") paths.push_back(it->path());
+    for (fs::recursive_directory_iterator it(directory, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json")
+            paths.push_back(it->path());
     if (ec) return Fail(error, directory + ": cannot list the directory: " + ec.message());
     std::sort(paths.begin(), paths.end());
 

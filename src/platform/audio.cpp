@@ -31,8 +31,14 @@ Audio::~Audio() {
 }
 
 Audio& Audio::Get() {
-    static Audio fallback;
-    return g_audio ? *g_audio : fallback;
+    if (g_audio) return *g_audio;
+    // No engine: a silent recorder that does not claim to be the engine's audio.
+    static Audio* fallback = [] {
+        Audio* a = new Audio();
+        g_audio = nullptr;
+        return a;
+    }();
+    return *fallback;
 }
 
 void Audio::SetBackend(AudioBackend* backend) { backend_ = backend ? backend : &recorder_; }

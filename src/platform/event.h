@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,12 +49,14 @@ class Event {
     Event(Event&&) noexcept = default;
     Event& operator=(Event&&) noexcept = default;
 
-    template <class T>
-    void AddListener(T* obj, void (T::*method)(Args...)) {
+    // The method may belong to a base class of T: AddListener(this, &Base::OnSold).
+    template <class T, class C>
+    requires std::is_base_of_v<C, T>
+    void AddListener(T* obj, void (C::*method)(Args...)) {
         Entry e;
-        e.object = obj;
+        e.object = static_cast<C*>(obj);
         e.method = MethodBytesOf(method);
-        e.thunk = &CallMember<T>;
+        e.thunk = &CallMember<C>;
         Push(std::move(e));
     }
 
@@ -68,12 +71,14 @@ class Event {
         return ListenerId{id};
     }
 
-    template <class T>
-    void RemoveListener(T* obj, void (T::*method)(Args...)) {
+    // Matches the object, the method and the class the method was named through.
+    template <class T, class C>
+    requires std::is_base_of_v<C, T>
+    void RemoveListener(T* obj, void (C::*method)(Args...)) {
         const MethodBytes bytes = MethodBytesOf(method);
+        void* const object = static_cast<C*>(obj);
         Kill([&](const Entry& e) {
-            return e.thunk == &CallMember<T> && e.object == static_cast<void*>(obj) &&
-                   e.method == bytes;
+            return e.thunk == &CallMember<C> && e.object == object && e.method == bytes;
         });
     }
 

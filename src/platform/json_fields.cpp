@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/asset.h"
@@ -32,13 +33,17 @@ bool Fail(FieldError& error, const std::string& path, std::string message) {
     return false;
 }
 
-std::string Got(const json& v) { return ", got " + DescribeJson(v); }
+std::string Got(const json& v) {
+    return ", got " + DescribeJson(v);
+}
 
 std::string Member(const std::string& path, std::string_view name) {
     return path.empty() ? std::string(name) : path + "." + std::string(name);
 }
 
-std::string Element(const std::string& path, size_t i) { return fmt::format("{}[{}]", path, i); }
+std::string Element(const std::string& path, size_t i) {
+    return fmt::format("{}[{}]", path, i);
+}
 
 struct IntRange {
     int64_t min;
@@ -48,7 +53,9 @@ struct IntRange {
 IntRange RangeOf(size_t size, bool isSigned) {
     unsigned bits = unsigned(size * 8);
     if (isSigned) {
-        if (bits >= 64) return {std::numeric_limits<int64_t>::min(), uint64_t(std::numeric_limits<int64_t>::max())};
+        if (bits >= 64)
+            return {std::numeric_limits<int64_t>::min(),
+                    uint64_t(std::numeric_limits<int64_t>::max())};
         return {-(int64_t(1) << (bits - 1)), (uint64_t(1) << (bits - 1)) - 1};
     }
     if (bits >= 64) return {0, std::numeric_limits<uint64_t>::max()};
@@ -77,41 +84,53 @@ bool ReadInteger(const json& v, size_t size, bool isSigned, uint64_t* bits, std:
         *bits = uint64_t(i);
     }
     if (!fits) {
-        *why = fmt::format("{} is out of range for {} ({}..{})", v.dump(), IntTypeName(size, isSigned),
-                           r.min, r.max);
+        *why = fmt::format("{} is out of range for {} ({}..{})", v.dump(),
+                           IntTypeName(size, isSigned), r.min, r.max);
         return false;
     }
     return true;
 }
 
+template <class T>
+void StoreAs(void* slot, uint64_t bits) {
+    T v = T(bits);  // keeps the low bits: two's complement for the signed types
+    std::memcpy(slot, &v, sizeof v);
+}
+
 void StoreInteger(void* slot, size_t size, uint64_t bits) {
     switch (size) {
-        case 1: { uint8_t b = uint8_t(bits); std::memcpy(slot, &b, 1); break; }
-        case 2: { uint16_t b = uint16_t(bits); std::memcpy(slot, &b, 2); break; }
-        case 4: { uint32_t b = uint32_t(bits); std::memcpy(slot, &b, 4); break; }
-        default: std::memcpy(slot, &bits, 8); break;
+        case 1:
+            return StoreAs<uint8_t>(slot, bits);
+        case 2:
+            return StoreAs<uint16_t>(slot, bits);
+        case 4:
+            return StoreAs<uint32_t>(slot, bits);
+        default:
+            return StoreAs<uint64_t>(slot, bits);
     }
+}
+
+template <class T>
+json LoadAs(const void* slot) {
+    T v;
+    std::memcpy(&v, slot, sizeof v);
+    if constexpr (std::is_signed_v<T>)
+        return int64_t(v);
+    else
+        return uint64_t(v);
 }
 
 // The value of an integer slot as a JSON integer (signed or unsigned as the C++ type is).
 json LoadInteger(const void* slot, size_t size, bool isSigned) {
     switch (size) {
-        case 1: {
-            if (isSigned) { int8_t v; std::memcpy(&v, slot, 1); return int64_t(v); }
-            uint8_t v; std::memcpy(&v, slot, 1); return uint64_t(v);
-        }
-        case 2: {
-            if (isSigned) { int16_t v; std::memcpy(&v, slot, 2); return int64_t(v); }
-            uint16_t v; std::memcpy(&v, slot, 2); return uint64_t(v);
-        }
-        case 4: {
-            if (isSigned) { int32_t v; std::memcpy(&v, slot, 4); return int64_t(v); }
-            uint32_t v; std::memcpy(&v, slot, 4); return uint64_t(v);
-        }
-        default: {
-            if (isSigned) { int64_t v; std::memcpy(&v, slot, 8); return v; }
-            uint64_t v; std::memcpy(&v, slot, 8); return v;
-        }
+        case 1:
+            return isSigned ? LoadAs<int8_t>(slot) : LoadAs<uint8_t>(slot);
+        case 2:
+            return isSigned ? LoadAs<int16_t>(slot) : LoadAs<uint16_t>(slot);
+        case 4:
+            return isSigned ? LoadAs<int32_t>(slot) : LoadAs<uint32_t>(slot);
+        default:
+            return isSigned ? LoadAs<int64_t>(slot) : LoadAs<uint64_t>(slot);
     }
 }
 
@@ -166,8 +185,8 @@ bool ReadRef(const TypeOps& ops, void* slot, const json& value, RefResolver& ref
              const std::string& path, FieldError& error);
 }
 
-bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, const std::string& path,
-               FieldError& error) {
+bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
+               const std::string& path, FieldError& error) {
     switch (ops.kind) {
         case FieldKind::Bool:
             if (!v.is_boolean()) return Fail(error, path, "expected true or false" + Got(v));
@@ -185,7 +204,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
         case FieldKind::Float: {
             if (!v.is_number()) return Fail(error, path, "expected a number" + Got(v));
             float f;
-            if (!ReadFloat(v, &f)) return Fail(error, path, v.dump() + " is out of range for a float");
+            if (!ReadFloat(v, &f))
+                return Fail(error, path, v.dump() + " is out of range for a float");
             *static_cast<float*>(slot) = f;
             return true;
         }
@@ -209,7 +229,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
 
         case FieldKind::Vector3: {
             float f[3];
-            if (!ReadFloatArray(v, f, 3, 3)) return Fail(error, path, "expected [x, y, z]" + Got(v));
+            if (!ReadFloatArray(v, f, 3, 3))
+                return Fail(error, path, "expected [x, y, z]" + Got(v));
             *static_cast<Vector3*>(slot) = {f[0], f[1], f[2]};
             return true;
         }
@@ -218,8 +239,9 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
             float f[4];
             size_t n = ReadFloatArray(v, f, 3, 4);
             if (!n)
-                return Fail(error, path,
-                            "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" + Got(v));
+                return Fail(
+                    error, path,
+                    "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]" + Got(v));
             Quaternion q;
             if (n == 3) {
                 q = Quaternion::Euler(f[0], f[1], f[2]);
@@ -235,7 +257,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
 
         case FieldKind::Color: {
             float f[4] = {1, 1, 1, 1};
-            if (!ReadFloatArray(v, f, 3, 4)) return Fail(error, path, "expected [r, g, b] or [r, g, b, a]" + Got(v));
+            if (!ReadFloatArray(v, f, 3, 4))
+                return Fail(error, path, "expected [r, g, b] or [r, g, b, a]" + Got(v));
             *static_cast<Color*>(slot) = {f[0], f[1], f[2], f[3]};
             return true;
         }
@@ -251,7 +274,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
                         return true;
                     }
                 return Fail(error, path,
-                            fmt::format("unknown value {} (expected one of {})", DescribeJson(v), EnumChoices(ops)));
+                            fmt::format("unknown value {} (expected one of {})", DescribeJson(v),
+                                        EnumChoices(ops)));
             }
             std::string why;
             if (!ReadInteger(v, ops.size, ops.isSigned, &bits, &why)) {
@@ -278,7 +302,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
             if (!v.is_array()) return Fail(error, path, "expected an array" + Got(v));
             ops.listResize(slot, v.size());
             for (size_t i = 0; i < v.size(); ++i)
-                if (!ReadValue(*ops.element, ops.listAt(slot, i), v[i], refs, Element(path, i), error))
+                if (!ReadValue(*ops.element, ops.listAt(slot, i), v[i], refs, Element(path, i),
+                               error))
                     return false;
             return true;
         }
@@ -291,7 +316,8 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
 
 bool ReadFieldList(const std::vector<FieldInfo>& fields, void* object, const json& json,
                    RefResolver& refs, const std::string& pathPrefix, FieldError& error) {
-    if (!json.is_object()) return Fail(error, pathPrefix, "expected an object of fields" + Got(json));
+    if (!json.is_object())
+        return Fail(error, pathPrefix, "expected an object of fields" + Got(json));
     for (auto it = json.begin(); it != json.end(); ++it) {
         const FieldInfo* field = nullptr;
         for (const FieldInfo& f : fields)
@@ -301,7 +327,8 @@ bool ReadFieldList(const std::vector<FieldInfo>& fields, void* object, const jso
             }
         std::string path = Member(pathPrefix, it.key());
         if (!field) return Fail(error, path, "unknown field");
-        if (!ReadValue(*field->ops, field->access(object), it.value(), refs, path, error)) return false;
+        if (!ReadValue(*field->ops, field->access(object), it.value(), refs, path, error))
+            return false;
     }
     return true;
 }
@@ -344,17 +371,22 @@ std::string WhatItIs(const RefLookup& hit) {
 
 std::string WhatIsWanted(const TypeOps& ops) {
     switch (ops.refTarget) {
-        case RefTarget::GameObject: return "a GameObject (an object id)";
-        case RefTarget::Transform: return "a Transform (an object id)";
-        case RefTarget::Component: return "a " + ReadableTypeName(ops.refTypeName) + " component";
-        case RefTarget::Asset: return "a " + ReadableTypeName(ops.refTypeName) + " asset";
-        case RefTarget::Prefab: return "a prefab";
+        case RefTarget::GameObject:
+            return "a GameObject (an object id)";
+        case RefTarget::Transform:
+            return "a Transform (an object id)";
+        case RefTarget::Component:
+            return "a " + ReadableTypeName(ops.refTypeName) + " component";
+        case RefTarget::Asset:
+            return "a " + ReadableTypeName(ops.refTypeName) + " asset";
+        case RefTarget::Prefab:
+            return "a prefab";
     }
     return "?";
 }
 
-bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, const std::string& path,
-             FieldError& error) {
+bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
+             const std::string& path, FieldError& error) {
     if (v.is_null()) {
         ops.assign(slot, nullptr);
         return true;
@@ -392,8 +424,8 @@ bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, c
             if (hit.asset) {
                 if (!ops.accepts(hit.asset))
                     return Fail(error, path,
-                                fmt::format("'{}' is a {} asset, expected {}", id, ClassNameOf(hit.asset),
-                                            WhatIsWanted(ops)));
+                                fmt::format("'{}' is a {} asset, expected {}", id,
+                                            ClassNameOf(hit.asset), WhatIsWanted(ops)));
                 target = hit.asset;
             }
             break;
@@ -402,7 +434,8 @@ bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, c
             break;
     }
     if (!target)
-        return Fail(error, path, fmt::format("'{}' is {}, expected {}", id, WhatItIs(hit), WhatIsWanted(ops)));
+        return Fail(error, path,
+                    fmt::format("'{}' is {}, expected {}", id, WhatItIs(hit), WhatIsWanted(ops)));
     ops.assign(slot, target);
     return true;
 }
@@ -415,11 +448,16 @@ bool ReadRef(const TypeOps& ops, void* slot, const json& v, RefResolver& refs, c
 
 json WriteValue(const TypeOps& ops, void* slot, RefWriter& refs) {
     switch (ops.kind) {
-        case FieldKind::Bool: return *static_cast<const bool*>(slot);
-        case FieldKind::Int: return LoadInteger(slot, ops.size, ops.isSigned);
-        case FieldKind::Float: return FloatForJson(*static_cast<const float*>(slot));
-        case FieldKind::Double: return *static_cast<const double*>(slot);
-        case FieldKind::String: return *static_cast<const std::string*>(slot);
+        case FieldKind::Bool:
+            return *static_cast<const bool*>(slot);
+        case FieldKind::Int:
+            return LoadInteger(slot, ops.size, ops.isSigned);
+        case FieldKind::Float:
+            return FloatForJson(*static_cast<const float*>(slot));
+        case FieldKind::Double:
+            return *static_cast<const double*>(slot);
+        case FieldKind::String:
+            return *static_cast<const std::string*>(slot);
         case FieldKind::Vector2: {
             auto v = *static_cast<const Vector2*>(slot);
             return json::array({FloatForJson(v.x), FloatForJson(v.y)});
@@ -430,16 +468,19 @@ json WriteValue(const TypeOps& ops, void* slot, RefWriter& refs) {
         }
         case FieldKind::Quaternion: {
             auto q = *static_cast<const Quaternion*>(slot);
-            return json::array({FloatForJson(q.x), FloatForJson(q.y), FloatForJson(q.z), FloatForJson(q.w)});
+            return json::array(
+                {FloatForJson(q.x), FloatForJson(q.y), FloatForJson(q.z), FloatForJson(q.w)});
         }
         case FieldKind::Color: {
             auto c = *static_cast<const Color*>(slot);
-            return json::array({FloatForJson(c.r), FloatForJson(c.g), FloatForJson(c.b), FloatForJson(c.a)});
+            return json::array(
+                {FloatForJson(c.r), FloatForJson(c.g), FloatForJson(c.b), FloatForJson(c.a)});
         }
         case FieldKind::Enum: {
             json n = LoadInteger(slot, ops.size, ops.isSigned);
             int64_t value = IntegerAsInt64(n);
-            if (value >= 0 && uint64_t(value) < ops.enumNames.size()) return ops.enumNames[size_t(value)];
+            if (value >= 0 && uint64_t(value) < ops.enumNames.size())
+                return ops.enumNames[size_t(value)];
             return n;
         }
         case FieldKind::Struct: {
@@ -450,7 +491,8 @@ json WriteValue(const TypeOps& ops, void* slot, RefWriter& refs) {
         case FieldKind::List: {
             json out = json::array();
             size_t n = ops.listSize(slot);
-            for (size_t i = 0; i < n; ++i) out.push_back(WriteValue(*ops.element, ops.listAt(slot, i), refs));
+            for (size_t i = 0; i < n; ++i)
+                out.push_back(WriteValue(*ops.element, ops.listAt(slot, i), refs));
             return out;
         }
         case FieldKind::ObjectRef: {
@@ -484,15 +526,19 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
     std::string duplicate;
     auto watch = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {
-            case json::parse_event_t::object_start: open.emplace_back(); break;
+            case json::parse_event_t::object_start:
+                open.emplace_back();
+                break;
             case json::parse_event_t::object_end:
                 if (!open.empty()) open.pop_back();
                 break;
             case json::parse_event_t::key:
-                if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+                if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second &&
+                    duplicate.empty())
                     duplicate = parsed.get<std::string>();
                 break;
-            default: break;
+            default:
+                break;
         }
         return true;
     };
@@ -501,13 +547,15 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
     } catch (const json::parse_error& e) {
         // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
         std::string what = e.what();
-        if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        if (auto close = what.find("] ");
+            what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
             what.erase(0, close + 2);
         if (error) *error = "invalid JSON: " + what;
         return false;
     }
     if (!duplicate.empty()) {
-        if (error) *error = fmt::format("invalid JSON: key \"{}\" appears twice in one object", duplicate);
+        if (error)
+            *error = fmt::format("invalid JSON: key \"{}\" appears twice in one object", duplicate);
         return false;
     }
     return true;
@@ -523,8 +571,8 @@ std::string DescribeJson(const json& value) {
 std::string ReadableTypeName(const char* mangled) {
     if (!mangled || !*mangled) return "?";
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     // Drop namespaces (but not template arguments' ones: those are rare in field types).
     size_t cut = std::string::npos;

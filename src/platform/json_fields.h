@@ -27,7 +27,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,11 +92,11 @@ bool ReadValue(const TypeOps& ops, void* slot, const nlohmann::json& value, RefR
 bool ReadFieldList(const std::vector<FieldInfo>& fields, void* object, const nlohmann::json& json,
                    RefResolver& refs, const std::string& pathPrefix, FieldError& error);
 
-bool ReadFields(const ClassInfo& info, void* object, const nlohmann::json& fields, RefResolver& refs,
-                FieldError& error);
+bool ReadFields(const ClassInfo& info, void* object, const nlohmann::json& fields,
+                RefResolver& refs, FieldError& error);
 // The same, with the error as "path: message".
-bool ReadFields(const ClassInfo& info, void* object, const nlohmann::json& fields, RefResolver& refs,
-                std::string* error);
+bool ReadFields(const ClassInfo& info, void* object, const nlohmann::json& fields,
+                RefResolver& refs, std::string* error);
 
 // --- Writing ---------------------------------------------------------------------------------
 

@@ -217,15 +217,18 @@ template <class T>
 struct FieldTable {
     std::vector<FieldInfo>* out;
 
-    template <class V>
-    FieldTable& Field(std::string name, V T::*member) {
+    // `member` may belong to T or to one of its base classes.
+    template <class V, class B>
+        requires std::is_base_of_v<B, T>
+    FieldTable& Field(std::string name, V B::*member) {
         out->push_back({std::move(name), &OpsFor<V>(),
                         [member](void* obj) -> void* { return &(FromFieldOwner<T>(obj)->*member); }});
         return *this;
     }
     // An enum read from its names as well as its numbers; names[i] is the value i.
-    template <class V>
-    FieldTable& Enum(std::string name, V T::*member, std::vector<std::string> names) {
+    template <class V, class B>
+        requires std::is_base_of_v<B, T>
+    FieldTable& Enum(std::string name, V B::*member, std::vector<std::string> names) {
         static_assert(std::is_enum_v<V>);
         static TypeOps ops = [&] {
             TypeOps o = MakeOps<V>();

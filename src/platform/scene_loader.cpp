@@ -7,12 +7,11 @@
 // loading, or (for an instance in a running scene) the instance root is held inactive.
 #include "platform/scene_loader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cassert>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <unordered_map>
@@ -85,8 +84,9 @@ private:
 
 constexpr std::string_view kFileKeys[] = {"scene", "version", "prefabs", "objects"};
 constexpr std::string_view kPrefabKeys[] = {"id", "object"};
-constexpr std::string_view kObjectKeys[] = {"id",    "name",     "active",   "parent",     "persistentId", "tag",
-                                            "position", "rotation", "scale", "components", "children"};
+constexpr std::string_view kObjectKeys[] = {"id",           "name",       "active",   "parent",
+                                            "persistentId", "tag",        "position", "rotation",
+                                            "scale",        "components", "children"};
 constexpr std::string_view kComponentKeys[] = {"type", "id", "enabled", "fields"};
 
 // The first key of `obj` not in `allowed`, or nullptr.
@@ -107,16 +107,21 @@ class TreeBuilder {
 public:
     // `scope` prefixes every location in messages ("" for the scene, "prefab 'X', " for one).
     // `outer` is the scene's table when building a prefab instance.
-    TreeBuilder(Scene& scene, const std::string& file, std::string scope, IdTable& ids, const IdTable* outer,
-                const AssetDatabase& assets, std::string* error)
-        : scene_(scene), file_(file), scope_(std::move(scope)), ids_(ids), outer_(outer), assets_(assets),
+    TreeBuilder(Scene& scene, const std::string& file, std::string scope, IdTable& ids,
+                const IdTable* outer, const AssetDatabase& assets, std::string* error)
+        : scene_(scene),
+          file_(file),
+          scope_(std::move(scope)),
+          ids_(ids),
+          outer_(outer),
+          assets_(assets),
           error_(error) {}
 
     // Builds an object and its subtree under `parent`. `label` names it until its name is read.
     // For an instance root pass `instanceRootActive`: the root stays inactive and its authored
     // flag is returned there.
-    GameObject* BuildObject(const json& o, Transform* parent, const std::string& label, bool mayNameParent,
-                            bool* instanceRootActive);
+    GameObject* BuildObject(const json& o, Transform* parent, const std::string& label,
+                            bool mayNameParent, bool* instanceRootActive);
     bool RegisterId(const std::string& id, const IdEntry& entry, const std::string& where);
     bool LinkParents();
     bool ReadAllFields();
@@ -141,7 +146,8 @@ private:
     };
 
     bool BuildComponent(const json& c, GameObject* go, const std::string& owner, size_t index);
-    bool OptionalString(const json& o, const char* key, const std::string& where, std::string* out, bool* present);
+    bool OptionalString(const json& o, const char* key, const std::string& where, std::string* out,
+                        bool* present);
     bool OptionalBool(const json& o, const char* key, const std::string& where, bool* out);
     template <class V>
     bool OptionalValue(const json& o, const char* key, const std::string& where, V* out);
@@ -159,22 +165,25 @@ private:
     std::unordered_set<std::string> persistentIds_;
 };
 
-bool TreeBuilder::OptionalString(const json& o, const char* key, const std::string& where, std::string* out,
-                                 bool* present) {
+bool TreeBuilder::OptionalString(const json& o, const char* key, const std::string& where,
+                                 std::string* out, bool* present) {
     auto it = o.find(key);
     if (present) *present = it != o.end();
     if (it == o.end()) return true;
-    if (!it->is_string()) return Fail(where, fmt::format("\"{}\" must be a string, got {}", key, DescribeJson(*it)));
+    if (!it->is_string())
+        return Fail(where, fmt::format("\"{}\" must be a string, got {}", key, DescribeJson(*it)));
     *out = it->get<std::string>();
     if (out->empty()) return Fail(where, fmt::format("\"{}\" must not be empty", key));
     return true;
 }
 
-bool TreeBuilder::OptionalBool(const json& o, const char* key, const std::string& where, bool* out) {
+bool TreeBuilder::OptionalBool(const json& o, const char* key, const std::string& where,
+                               bool* out) {
     auto it = o.find(key);
     if (it == o.end()) return true;
     if (!it->is_boolean())
-        return Fail(where, fmt::format("\"{}\" must be true or false, got {}", key, DescribeJson(*it)));
+        return Fail(where,
+                    fmt::format("\"{}\" must be true or false, got {}", key, DescribeJson(*it)));
     *out = it->get<bool>();
     return true;
 }
@@ -185,12 +194,15 @@ bool TreeBuilder::OptionalValue(const json& o, const char* key, const std::strin
     if (it == o.end()) return true;
     NoRefResolver none;
     FieldError fe;
-    if (!ReadValue(OpsFor<V>(), out, *it, none, key, fe)) return Fail(where + ", " + fe.path, fe.message);
+    if (!ReadValue(OpsFor<V>(), out, *it, none, key, fe))
+        return Fail(where + ", " + fe.path, fe.message);
     return true;
 }
 
-bool TreeBuilder::RegisterId(const std::string& id, const IdEntry& entry, const std::string& where) {
-    if (ids_.count(id) || (outer_ && outer_->count(id))) return Fail(where, "duplicate id '" + id + "'");
+bool TreeBuilder::RegisterId(const std::string& id, const IdEntry& entry,
+                             const std::string& where) {
+    if (ids_.count(id) || (outer_ && outer_->count(id)))
+        return Fail(where, "duplicate id '" + id + "'");
     if (assets_.Find(id)) return Fail(where, "id '" + id + "' is already the id of a data asset");
     ids_.emplace(id, entry);
     return true;
@@ -207,7 +219,8 @@ GameObject* TreeBuilder::BuildObject(const json& o, Transform* parent, const std
     if (!OptionalString(o, "id", scope_ + label, &id, nullptr)) return nullptr;
     if (!OptionalString(o, "name", scope_ + label, &name, &hasName)) return nullptr;
     if (!hasName) name = id.empty() ? "GameObject" : id;
-    const std::string where = scope_ + "object '" + name + "'" + (id.empty() ? "" : " (" + id + ")");
+    const std::string where =
+        scope_ + "object '" + name + "'" + (id.empty() ? "" : " (" + id + ")");
     if (const std::string* k = UnknownKey(o, kObjectKeys)) {
         Fail(where, "unknown key '" + *k + "'");
         return nullptr;
@@ -241,7 +254,8 @@ GameObject* TreeBuilder::BuildObject(const json& o, Transform* parent, const std
 
     Vector3 position = Vector3::zero(), scale = Vector3::one();
     Quaternion rotation = Quaternion::identity();
-    if (!OptionalValue(o, "position", where, &position) || !OptionalValue(o, "rotation", where, &rotation) ||
+    if (!OptionalValue(o, "position", where, &position) ||
+        !OptionalValue(o, "rotation", where, &rotation) ||
         !OptionalValue(o, "scale", where, &scale))
         return nullptr;
     Transform* t = go->transform();
@@ -251,7 +265,9 @@ GameObject* TreeBuilder::BuildObject(const json& o, Transform* parent, const std
 
     if (auto p = o.find("parent"); p != o.end()) {
         if (!mayNameParent) {
-            Fail(where, "\"parent\" is only for top-level scene objects (this one is placed by its container)");
+            Fail(where,
+                 "\"parent\" is only for top-level scene objects (this one is placed by its "
+                 "container)");
             return nullptr;
         }
         if (!p->is_string() || p->get_ref<const std::string&>().empty()) {
@@ -277,21 +293,24 @@ GameObject* TreeBuilder::BuildObject(const json& o, Transform* parent, const std
         }
         for (size_t i = 0; i < list->size(); ++i) {
             // Children are located under their parent in messages only until their name is read.
-            std::string childLabel = where.substr(scope_.size()) + ", children[" + std::to_string(i) + "]";
+            std::string childLabel =
+                where.substr(scope_.size()) + ", children[" + std::to_string(i) + "]";
             if (!BuildObject((*list)[i], t, childLabel, false, nullptr)) return nullptr;
         }
     }
     return go;
 }
 
-bool TreeBuilder::BuildComponent(const json& c, GameObject* go, const std::string& owner, size_t index) {
+bool TreeBuilder::BuildComponent(const json& c, GameObject* go, const std::string& owner,
+                                 size_t index) {
     std::string label = owner + ", components[" + std::to_string(index) + "]";
     if (!c.is_object()) return Fail(label, "expected an object, got " + DescribeJson(c));
     auto type = c.find("type");
     if (type == c.end() || !type->is_string()) return Fail(label, "needs a string \"type\"");
     const std::string& typeName = type->get_ref<const std::string&>();
     std::string where = owner + ", component " + typeName;
-    if (const std::string* k = UnknownKey(c, kComponentKeys)) return Fail(where, "unknown key '" + *k + "'");
+    if (const std::string* k = UnknownKey(c, kComponentKeys))
+        return Fail(where, "unknown key '" + *k + "'");
 
     const ClassInfo* info = ClassRegistry::Get().Find(typeName);
     if (!info) return Fail(owner, "unknown component type '" + typeName + "'");
@@ -300,10 +319,13 @@ bool TreeBuilder::BuildComponent(const json& c, GameObject* go, const std::strin
 
     std::string id;
     bool enabled = true;
-    if (!OptionalString(c, "id", where, &id, nullptr) || !OptionalBool(c, "enabled", where, &enabled)) return false;
+    if (!OptionalString(c, "id", where, &id, nullptr) ||
+        !OptionalBool(c, "enabled", where, &enabled))
+        return false;
     const json* fields = nullptr;
     if (auto f = c.find("fields"); f != c.end()) {
-        if (!f->is_object()) return Fail(where, "\"fields\" must be an object, got " + DescribeJson(*f));
+        if (!f->is_object())
+            return Fail(where, "\"fields\" must be an object, got " + DescribeJson(*f));
         fields = &*f;
     }
 
@@ -334,7 +356,8 @@ bool TreeBuilder::ReadAllFields() {
     for (const PendingFields& p : fields_) {
         FieldError fe;
         if (!ReadFields(*p.info, static_cast<void*>(p.component), *p.fields, resolver, fe))
-            return Fail(fe.path.empty() ? p.where : p.where + ", field '" + fe.path + "'", fe.message);
+            return Fail(fe.path.empty() ? p.where : p.where + ", field '" + fe.path + "'",
+                        fe.message);
     }
     return true;
 }
@@ -394,8 +417,8 @@ private:
 // 4. Loading
 // ---------------------------------------------------------------------------------------------
 
-bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLabel, AssetDatabase& assets,
-                   std::string* error) {
+bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLabel,
+                   AssetDatabase& assets, std::string* error) {
     const std::string file(fileLabel);
     std::string why;
     auto fail = [&](std::string message) {
@@ -409,19 +432,25 @@ bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLab
 
     json doc;
     if (!ParseJson(text, &doc, &why)) return fail(file + ": " + why);
-    if (!doc.is_object()) return fail(file + ": expected an object with \"objects\", got " + DescribeJson(doc));
-    if (const std::string* k = UnknownKey(doc, kFileKeys)) return fail(file + ": unknown key '" + *k + "'");
+    if (!doc.is_object())
+        return fail(file + ": expected an object with \"objects\", got " + DescribeJson(doc));
+    if (const std::string* k = UnknownKey(doc, kFileKeys))
+        return fail(file + ": unknown key '" + *k + "'");
     if (auto s = doc.find("scene"); s != doc.end() && !s->is_string())
         return fail(file + ": \"scene\" must be a string, got " + DescribeJson(*s));
-    if (auto v = doc.find("version"); v != doc.end() && !(v->is_number_integer() && v->get<int64_t>() == 1))
-        return fail(file + ": unsupported version " + DescribeJson(*v) + " (this build reads version 1)");
+    if (auto v = doc.find("version");
+        v != doc.end() && !(v->is_number_integer() && v->get<int64_t>() == 1))
+        return fail(file + ": unsupported version " + DescribeJson(*v) +
+                    " (this build reads version 1)");
     static const json kEmpty = json::array();
     const json* prefabs = &kEmpty;
     const json* objects = &kEmpty;
     if (auto p = doc.find("prefabs"); p != doc.end()) prefabs = &*p;
     if (auto o = doc.find("objects"); o != doc.end()) objects = &*o;
-    if (!prefabs->is_array()) return fail(file + ": \"prefabs\" must be an array, got " + DescribeJson(*prefabs));
-    if (!objects->is_array()) return fail(file + ": \"objects\" must be an array, got " + DescribeJson(*objects));
+    if (!prefabs->is_array())
+        return fail(file + ": \"prefabs\" must be an array, got " + DescribeJson(*prefabs));
+    if (!objects->is_array())
+        return fail(file + ": \"objects\" must be an array, got " + DescribeJson(*objects));
 
     auto sceneIds = std::make_shared<SceneIds>();
     sceneIds->file = file;
@@ -433,7 +462,8 @@ bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLab
     for (size_t i = 0; i < prefabs->size(); ++i) {
         const json& entry = (*prefabs)[i];
         std::string at = "prefabs[" + std::to_string(i) + "]";
-        if (!entry.is_object()) return fail(file + ": " + at + ": expected an object, got " + DescribeJson(entry));
+        if (!entry.is_object())
+            return fail(file + ": " + at + ": expected an object, got " + DescribeJson(entry));
         auto id = entry.find("id");
         if (id == entry.end() || !id->is_string() || id->get_ref<const std::string&>().empty())
             return fail(file + ": " + at + ": needs a non-empty string \"id\"");
@@ -450,7 +480,8 @@ bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLab
     }
 
     for (size_t i = 0; i < objects->size(); ++i)
-        if (!builder.BuildObject((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]", true, nullptr))
+        if (!builder.BuildObject((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]", true,
+                                 nullptr))
             return fail(why);
     if (!builder.LinkParents() || !builder.ReadAllFields()) return fail(why);
     for (JsonPrefab* p : declared)
@@ -458,7 +489,8 @@ bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLab
     return true;
 }
 
-bool LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets, std::string* error) {
+bool LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets,
+                   std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = path + ": cannot open the scene file";
@@ -466,7 +498,8 @@ bool LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets,
     }
     std::stringstream text;
     text << in.rdbuf();
-    return LoadSceneJson(scene, text.str(), std::filesystem::path(path).filename().string(), assets, error);
+    return LoadSceneJson(scene, text.str(), std::filesystem::path(path).filename().string(), assets,
+                         error);
 }
 
 }  // namespace sv

@@ -54,10 +54,11 @@ class Scene;
 
 // `fileLabel` names the file in error messages ("Shopvale.json"). The scene keeps a reference to
 // `assets` for its prefabs: the database must outlive the scene.
-bool LoadSceneJson(Scene& scene, std::string_view json, std::string_view fileLabel, AssetDatabase& assets,
-                   std::string* error);
+bool LoadSceneJson(Scene& scene, std::string_view json, std::string_view fileLabel,
+                   AssetDatabase& assets, std::string* error);
 
 // Reads the file and loads it as LoadSceneJson does; errors are labelled with the file name.
-bool LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets, std::string* error);
+bool LoadSceneFile(Scene& scene, const std::string& path, AssetDatabase& assets,
+                   std::string* error);
 
 }  // namespace sv

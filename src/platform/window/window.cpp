@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,29 @@ bool IsUsableVideoDriver(const char* driver) {
     if (std::strcmp(driver, "offscreen") != 0) return true;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return asked != nullptr && std::strstr(asked, "offscreen") != nullptr;
+}
+
+// Starts SDL video with a usable driver; false (and SDL video released) otherwise. An X server
+// that is busy opening or closing other clients can turn a connection away for a moment
+// (Xvfb does when a window is reopened straight after closing), and SDL then quietly falls back
+// to "offscreen". So when a display server is configured, a refusal gets a couple of retries.
+bool AcquireVideo(std::string& why) {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool serverConfigured = (x11 && *x11) || (wayland && *wayland);
+    const int attempts = serverConfigured ? 4 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt > 0) SDL_Delay(10u << attempt);  // 20, 40, 80 ms
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = SDL_GetError();
+            continue;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (IsUsableVideoDriver(driver)) return true;
+        why = std::string("only SDL's '") + (driver ? driver : "none") + "' video driver started";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    return false;
 }
 
 }  // namespace
@@ -110,7 +134,9 @@ struct Window::Impl {
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
-Window::~Window() { Close(); }
+Window::~Window() {
+    Close();
+}
 
 Window::Window(Window&&) noexcept = default;
 
@@ -134,17 +160,12 @@ bool Window::Open(const WindowSettings& settings) {
         m.settings.height = 720;
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Error("Window: no display: {}", SDL_GetError());
+    std::string why;
+    if (!AcquireVideo(why)) {
+        Log::Error("Window: no display: {}", why);
         return false;
     }
     m.videoUp = true;
-    if (!IsUsableVideoDriver(SDL_GetCurrentVideoDriver())) {
-        Log::Error("Window: no display (only SDL's '{}' video driver started)",
-                   SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
-        Close();
-        return false;
-    }
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -264,7 +285,9 @@ void Window::Close() {
     std::copy(std::begin(clear), std::end(clear), std::begin(m.clear));
 }
 
-bool Window::IsOpen() const { return impl_ && impl_->open; }
+bool Window::IsOpen() const {
+    return impl_ && impl_->open;
+}
 
 bool Window::PollEvents() {
     if (!IsOpen()) return false;
@@ -277,13 +300,22 @@ bool Window::PollEvents() {
             m.quitRequested = true;
         } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == m.windowId) {
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: m.quitRequested = true; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: m.focused = true; break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: m.focused = false; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    m.quitRequested = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    m.focused = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    m.focused = false;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED: m.UpdateDrawableSize(); break;
-                default: break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    m.UpdateDrawableSize();
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -344,9 +376,15 @@ void Window::SetVsync(bool on) {
     }
 }
 
-bool Window::HasFocus() const { return IsOpen() && impl_->focused; }
-int Window::Width() const { return IsOpen() ? impl_->width : 0; }
-int Window::Height() const { return IsOpen() ? impl_->height : 0; }
+bool Window::HasFocus() const {
+    return IsOpen() && impl_->focused;
+}
+int Window::Width() const {
+    return IsOpen() ? impl_->width : 0;
+}
+int Window::Height() const {
+    return IsOpen() ? impl_->height : 0;
+}
 
 bool Window::SaveScreenshot(const std::string& pngPath) {
     if (!IsOpen()) {
@@ -412,15 +450,13 @@ bool Window::SaveScreenshot(const std::string& pngPath) {
 bool Window::DisplayAvailable() {
     // SDL counts video start-ups, so this neither disturbs an open window nor keeps video
     // running afterwards.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Log::Info("Window: no display ({})", SDL_GetError());
+    std::string why;
+    if (!AcquireVideo(why)) {
+        Log::Info("Window: no display: {}", why);
         return false;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool usable = IsUsableVideoDriver(driver);
-    if (!usable) Log::Info("Window: no display (video driver '{}')", driver ? driver : "none");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return usable;
+    return true;
 }
 
 }  // namespace sv

@@ -3,7 +3,11 @@
 // This is the windowed backend's display. app/ opens it when a display is there and falls back
 // to the headless backend when DisplayAvailable() says there is none. One frame is
 //
-//     while (window.PollEvents()) { window.BeginFrame(); /* draw the store, the UI */ window.EndFrame(); }
+//     while (window.PollEvents()) {
+//         window.BeginFrame();
+//         ... draw the store, then the screen UI ...
+//         window.EndFrame();
+//     }
 //
 // Between BeginFrame and EndFrame the GL context is current and an ImGui frame is open, so the
 // renderer and the screen UI can issue their draws. SDL, GL and ImGui stay behind the pimpl:
