@@ -86,6 +86,8 @@ struct Window::Impl {
     GLuint lastFrameColor = 0;
     int lastFrameWidth = 0;  // 0 until the first frame is presented
     int lastFrameHeight = 0;
+    int keepFailedWidth = -1;  // the size at which the copy could not be allocated, if any
+    int keepFailedHeight = -1;
 
     void MakeCurrent() {
         if (SDL_GL_GetCurrentContext() != gl) SDL_GL_MakeCurrent(window, gl);
@@ -96,6 +98,8 @@ struct Window::Impl {
 
     // Copies the finished back buffer into lastFrameFbo, (re)allocating it on size changes.
     void KeepLastFrame() {
+        if (width <= 0 || height <= 0) return;  // minimised: keep the frame from before
+        if (width == keepFailedWidth && height == keepFailedHeight) return;  // warned already
         if (lastFrameFbo == 0 || lastFrameWidth != width || lastFrameHeight != height) {
             if (lastFrameFbo == 0) glGenFramebuffers(1, &lastFrameFbo);
             if (lastFrameColor == 0) glGenRenderbuffers(1, &lastFrameColor);
@@ -108,6 +112,8 @@ struct Window::Impl {
             if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
                 lastFrameWidth = lastFrameHeight = 0;
+                keepFailedWidth = width;
+                keepFailedHeight = height;
                 Log::Warn("Window: cannot keep a {}x{} copy of the frame for screenshots", width,
                           height);
                 return;
