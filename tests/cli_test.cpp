@@ -16,9 +16,18 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
+#ifdef __SANITIZE_ADDRESS__
+// The GL driver unloads its library at exit with a few blocks still held, which the leak checker
+// can then no longer attribute; the windowed child is checked for everything but leaks (the
+// headless runs check those).
+constexpr const char* kWindowedEnv = "env ASAN_OPTIONS=detect_leaks=0 ";
+#else
+constexpr const char* kWindowedEnv = "";
+#endif
+
 RunResult RunGame(const std::string& args, bool withDisplay = false) {
     std::string cmd =
-        std::string(withDisplay ? "" : "env -u DISPLAY ") + SHOPVALE_BINARY + " " + args + " 2>&1";
+        std::string(withDisplay ? kWindowedEnv : "env -u DISPLAY ") + SHOPVALE_BINARY + " " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

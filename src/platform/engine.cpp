@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/log.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene_loader.h"
 
 #ifndef SHOPVALE_ASSET_DIR
@@ -23,6 +24,8 @@ Engine::Engine(EngineSettings settings)
       tweens_(settings_.tweenCapacity) {
     if (settings_.assetDir.empty()) settings_.assetDir = SHOPVALE_ASSET_DIR;
     g_engine = this;
+    physics_ = std::make_unique<PhysicsWorld>();
+    AddSystem(physics_.get());
     Time::ResetClock();
     RoutineScheduler::SetCurrent(&routines_);
     scene_ = std::make_unique<Scene>("Empty");

@@ -26,6 +26,8 @@
 
 namespace sv {
 
+class PhysicsWorld;
+
 // A service that hooks into the frame (physics, navigation, rendering ...).
 class EngineSystem {
 public:
@@ -60,6 +62,7 @@ public:
     ObjectPool& pool() { return pool_; }
     Audio& audio() { return audio_; }
     AssetDatabase& assets() { return assets_; }
+    PhysicsWorld& physics() { return *physics_; }  // the first system, made with the engine
     const EngineSettings& settings() const { return settings_; }
     std::string AssetPath(std::string_view relative) const;
 
@@ -98,6 +101,7 @@ private:
     ObjectPool pool_;
     Audio audio_;
     AssetDatabase assets_;
+    std::unique_ptr<PhysicsWorld> physics_;  // outlives the scene: its components unregister
     std::unique_ptr<Scene> scene_;
     std::vector<EngineSystem*> systems_;
     std::string pendingScene_;

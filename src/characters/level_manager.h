@@ -1,0 +1,108 @@
+// LevelManager: the registry of every enabled container and every started cashbox. It ticks the
+// containers once per frame (in registration order), remembers which product kinds shoppers can
+// find, and keeps the running count of products on shopper-facing shelves, which feeds the
+// rating's shelf-fill factor and the size of the shopper population.
+//
+// Lists (a container may be in several): All, WorkersCanTake (restocking sources),
+// VisitorsCanTake (shopper-facing shelves), RequiredFullShelfs (restocking targets), TrashCans,
+// Banks (by Collector::IsTrashCan / IsBank), Cashboxes (never shrinks), AvailableCollectibles
+// (kinds any shopper-facing shelf ever accepted; only grows).
+//
+// THE SHOPPER-FACING PRODUCT COUNTER — the rule every subsystem follows:
+//
+//   availableCollectiblesCounter == the number of items held by the containers currently in
+//   VisitorsCanTake(), at every moment, whatever order things are enabled, filled or restored in.
+//
+// It is kept exact like this, and nothing else writes it:
+//   * A container entering VisitorsCanTake is subscribed to (its ObjectAdded event, once) and
+//     the items it already holds are added to the counter; leaving the list unsubscribes it and
+//     takes its items off the counter. Disabling and enabling a shelf therefore never counts it
+//     twice.
+//   * While it is in the list, each of its ObjectAdded(+1 / -1) moves the counter by one.
+//   * There is no "add N to the counter" entry point. A save restore simply puts the saved items
+//     into the shelf (AddCollectible, before or after the shelf enables, in any order); the
+//     counter follows by itself. Do NOT try to pre-add a restored count.
+// Each change updates the best-ever maximum (at least 1), sets the shelf-fill factor to
+// counter x 1.2 / maximum and raises AvailableCollectiblesCounterChanged(maximum).
+// CountAvailableCollectibles() recounts from the containers for invariant checks.
+//
+// Tick order: LevelManager's Update ticks every registered container; containers are never ticked
+// by the scene.
+#pragma once
+
+#include <vector>
+
+#include "core/singleton.h"
+#include "platform/event.h"
+#include "platform/reflect.h"
+#include "products/collectible_types.h"
+
+namespace shopvale {
+
+class Collector;
+class Cashbox;
+
+class LevelManager : public Singleton<LevelManager> {
+    SV_COMPONENT(LevelManager)
+public:
+    static void Reflect(sv::FieldTable<LevelManager>& t) {
+        t.Field("AssignerWorkerMultiplier", &LevelManager::AssignerWorkerMultiplier);
+        t.Field("AssignerDistanceMultiplier", &LevelManager::AssignerDistanceMultiplier);
+    }
+
+    uint8_t Ticks() const override { return kUpdate; }
+    // Sizes the lists once.
+    void Awake() override;
+    // Ticks every registered container, in list order.
+    void Update() override;
+    // Unsubscribes from the shelves still registered.
+    void OnDestroy() override;
+
+    // A container became enabled (after defining its accepted kinds).
+    void AddCollector(Collector* collector);
+    // A container became disabled: it leaves every list it is in.
+    void RemoveCollector(Collector* collector);
+    // A cashbox started; kept for good.
+    void AddCashbox(Cashbox* cashbox);
+    // A container (re)defined its accepted kinds or product: a shopper-facing one adds its kinds
+    // to AvailableCollectibles (first occurrence kept, never removed).
+    void UpdateVisitorsCanTake(Collector* collector);
+
+    // Items on the containers in VisitorsCanTake(), counted now (equals the counter).
+    int CountAvailableCollectibles() const;
+
+    const std::vector<Collector*>& All() const { return _all; }
+    const std::vector<Collector*>& WorkersCanTake() const { return _workersCanTake; }
+    const std::vector<Collector*>& VisitorsCanTake() const { return _visitorsCanTake; }
+    const std::vector<Collector*>& RequiredFullShelfs() const { return _requiredFullShelfs; }
+    const std::vector<Collector*>& TrashCans() const { return _trashCans; }
+    const std::vector<Collector*>& Banks() const { return _banks; }
+    const std::vector<Cashbox*>& Cashboxes() const { return _cashboxes; }
+    const std::vector<CollectibleName>& AvailableCollectibles() const { return _availableCollectibles; }
+    int AvailableCollectiblesCounter() const { return availableCollectiblesCounter; }
+    int MaxAvailableCollectiblesCounter() const { return maxAvailableCollectiblesCounter; }
+    // Raised after each counter change with the best-ever maximum.
+    sv::Event<int>& AvailableCollectiblesCounterChanged() { return availableCollectiblesCounterChanged; }
+
+    // Weights of the worker task score (assigned workers, distance).
+    float AssignerWorkerMultiplier = 1;
+    float AssignerDistanceMultiplier = 1;
+
+private:
+    // Listener of each shopper-facing container's ObjectAdded; also applies entry/exit counts.
+    void UpdateCurrentCollectiblesCounter(int change);
+
+    std::vector<Collector*> _all;
+    std::vector<Collector*> _workersCanTake;
+    std::vector<Collector*> _visitorsCanTake;
+    std::vector<Collector*> _requiredFullShelfs;
+    std::vector<Collector*> _trashCans;
+    std::vector<Collector*> _banks;
+    std::vector<Cashbox*> _cashboxes;
+    std::vector<CollectibleName> _availableCollectibles;
+    int availableCollectiblesCounter = 0;
+    int maxAvailableCollectiblesCounter = 0;
+    sv::Event<int> availableCollectiblesCounterChanged;
+};
+
+}  // namespace shopvale

@@ -1,0 +1,805 @@
+// Physics over Bullet, driven through a real Engine stepped at the fixed rate: bodies falling and
+// resting, kinematic switches, drag and forces, trigger and collision callbacks (including
+// callbacks that deactivate or destroy what they touch), who pairs with whom, ray casts, scene
+// reloads and the steady-state allocation budget.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "platform/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+
+namespace {
+
+using sv::BoxCollider;
+using sv::CapsuleCollider;
+using sv::Collider;
+using sv::Collision;
+using sv::Component;
+using sv::GameObject;
+using sv::Quaternion;
+using sv::RaycastHit;
+using sv::Rigidbody;
+using sv::SphereCollider;
+using sv::Vector3;
+
+constexpr float kDt = 0.02f;  // one fixed step per frame
+
+// Writes every contact callback it hears as "<what> <other object>".
+class ContactRecorder : public Component {
+public:
+    std::vector<std::string> events;
+    Collision lastHit;
+    std::function<void(ContactRecorder&, Collider&)> onEnter;  // optional reaction
+
+    uint8_t Ticks() const override { return 0; }
+    void OnTriggerEnter(Collider& other) override {
+        events.push_back("enter " + other.gameObject()->name());
+        if (onEnter) onEnter(*this, other);
+    }
+    void OnTriggerStay(Collider& other) override { events.push_back("stay " + other.gameObject()->name()); }
+    void OnTriggerExit(Collider& other) override { events.push_back("exit " + other.gameObject()->name()); }
+    void OnCollisionEnter(const Collision& c) override {
+        events.push_back("hit " + c.collider->gameObject()->name());
+        lastHit = c;
+    }
+    size_t Count(const std::string& line) const { return size_t(std::count(events.begin(), events.end(), line)); }
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(events);
+        return out;
+    }
+};
+
+// Counts callbacks without allocating (for the allocation test).
+class ContactCounter : public Component {
+public:
+    int enter = 0, stay = 0, exit = 0, hit = 0;
+    uint8_t Ticks() const override { return 0; }
+    void OnTriggerEnter(Collider&) override { ++enter; }
+    void OnTriggerStay(Collider&) override { ++stay; }
+    void OnTriggerExit(Collider&) override { ++exit; }
+    void OnCollisionEnter(const Collision&) override { ++hit; }
+};
+
+// Pushes its body with a constant force every fixed step.
+class Pusher : public Component {
+public:
+    Vector3 force{};
+    uint8_t Ticks() const override { return kFixedUpdate; }
+    void FixedUpdate() override { GetComponent<Rigidbody>()->AddForce(force); }
+};
+
+using Log = std::vector<std::string>;
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) engine.Step(kDt);
+    }
+
+    GameObject* Box(const std::string& name, Vector3 pos, Vector3 size = Vector3::one(), bool trigger = false,
+                    sv::Transform* parent = nullptr) {
+        GameObject* go = scene().CreateGameObject(name, parent);
+        go->transform()->SetPosition(pos);
+        auto* c = go->AddComponent<BoxCollider>();
+        c->SetSize(size);
+        c->SetTrigger(trigger);
+        return go;
+    }
+
+    Rigidbody* Body(GameObject* go, bool kinematic = false, bool gravity = true) {
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetKinematic(kinematic);
+        rb->SetUseGravity(gravity);
+        return rb;
+    }
+
+    ContactRecorder* Recorder(GameObject* go) { return go->AddComponent<ContactRecorder>(); }
+
+    sv::Scene& scene() { return engine.scene(); }
+    sv::PhysicsWorld& world() { return engine.physics(); }
+
+    sv::Engine engine;
+};
+
+void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const char* what) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bodies: falling, resting, kinematic switches, drag, forces
+// ---------------------------------------------------------------------------------------------
+
+class PhysicsBodyTest : public PhysicsTest {
+protected:
+    void SetUp() override { floor = Box("floor", {0, -0.5f, 0}, {20, 1, 20}); }  // top face at y = 0
+    GameObject* floor = nullptr;
+};
+
+TEST_F(PhysicsBodyTest, DroppedBoxFallsAtGravityAndComesToRestOnTheFloor) {
+    GameObject* box = Box("box", {0, 2.5f, 0});  // bottom face 2 m above the floor
+    Rigidbody* rb = Body(box);
+
+    Steps(10);
+    // Bullet integrates velocity first: after n steps the drop is g dt^2 n (n + 1) / 2.
+    const float dropped = 9.81f * kDt * kDt * 10 * 11 / 2;
+    EXPECT_NEAR(box->transform()->position().y, 2.5f - dropped, 0.005f) << "the transform follows the fall";
+    EXPECT_NEAR(rb->velocity().y, -9.81f * kDt * 10, 0.01f);
+
+    Steps(140);  // three seconds in all
+    ExpectNear(box->transform()->position(), {0, 0.5f, 0}, 0.02f, "rests on the floor");
+    EXPECT_LT(Quaternion::Angle(box->transform()->rotation(), Quaternion::identity()), 1.0f);
+    EXPECT_LT(rb->velocity().Magnitude(), 0.05f);
+    Steps(100);
+    EXPECT_TRUE(rb->IsSleeping()) << "a body at rest goes to sleep";
+    EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsBodyTest, LandingCallsCollisionEnterOnceOnBothSides) {
+    GameObject* box = Box("box", {0, 1.5f, 0});
+    Body(box);
+    ContactRecorder* boxLog = Recorder(box);
+    ContactRecorder* floorLog = Recorder(floor);
+    Steps(150);
+    EXPECT_EQ(boxLog->events, (Log{"hit floor"}));
+    EXPECT_EQ(floorLog->events, (Log{"hit box"}));
+    ExpectNear(boxLog->lastHit.normal, {0, 1, 0}, 0.01f, "the box is pushed up, away from the floor");
+    ExpectNear(floorLog->lastHit.normal, {0, -1, 0}, 0.01f, "the floor is pushed down");
+    EXPECT_NEAR(boxLog->lastHit.point.y, 0, 0.05f) << "contact on the floor's top face";
+    EXPECT_EQ(boxLog->lastHit.collider, floor->GetComponent<Collider>());
+}
+
+struct RestCase {
+    const char* name;
+    std::function<void(GameObject*)> addShape;
+    Vector3 scale;
+    float restHeight;  // centre height once resting on the floor
+};
+
+class PhysicsShapeRestTest : public PhysicsBodyTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(PhysicsShapeRestTest, ShapesRestAtTheirScaledSize) {
+    const RestCase& c = GetParam();
+    GameObject* go = scene().CreateGameObject("item");
+    go->transform()->SetPosition({0, 4, 0});
+    go->transform()->SetLocalScale(c.scale);
+    c.addShape(go);
+    Rigidbody* rb = Body(go);
+    rb->SetFreezeRotation(true);  // keep capsules standing
+    Steps(200);
+    EXPECT_NEAR(go->transform()->position().y, c.restHeight, 0.03f);
+    EXPECT_LT(Quaternion::Angle(go->transform()->rotation(), Quaternion::identity()), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsShapes, PhysicsShapeRestTest,
+    ::testing::Values(
+        RestCase{"box", [](GameObject* g) { g->AddComponent<BoxCollider>(); }, {1, 1, 1}, 0.5f},
+        RestCase{"box_scaled", [](GameObject* g) { g->AddComponent<BoxCollider>(); }, {2, 2, 2}, 1.0f},
+        RestCase{"flat_box",
+                 [](GameObject* g) { g->AddComponent<BoxCollider>()->SetSize({1, 0.4f, 1}); }, {1, 1, 1}, 0.2f},
+        RestCase{"box_with_centre",
+                 [](GameObject* g) { g->AddComponent<BoxCollider>()->SetCenter({0, 0.5f, 0}); }, {1, 1, 1},
+                 0.0f},
+        RestCase{"sphere", [](GameObject* g) { g->AddComponent<SphereCollider>(); }, {1, 1, 1}, 0.5f},
+        RestCase{"sphere_takes_largest_axis", [](GameObject* g) { g->AddComponent<SphereCollider>(); },
+                 {1, 3, 1}, 1.5f},
+        RestCase{"capsule",
+                 [](GameObject* g) {
+                     auto* c = g->AddComponent<CapsuleCollider>();
+                     c->SetRadius(0.25f);
+                     c->SetHeight(1.0f);
+                 },
+                 {1, 1, 1}, 0.5f},
+        RestCase{"capsule_tall", [](GameObject* g) { g->AddComponent<CapsuleCollider>(); }, {1, 0.5f, 1},
+                 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsBodyTest, SwitchingKinematicMidFallStopsItAndItFollowsItsTransform) {
+    GameObject* box = Box("item", {0, 5, 0});
+    Rigidbody* rb = Body(box);
+    Steps(20);
+    const Vector3 caught = box->transform()->position();
+    ASSERT_LT(caught.y, 4.5f);
+
+    rb->SetKinematic(true);  // picked up
+    rb->SetUseGravity(false);
+    Steps(10);
+    ExpectNear(box->transform()->position(), caught, 1e-4f, "stays where it was caught");
+    EXPECT_LT(rb->velocity().Magnitude(), 1e-4f);
+
+    // Carried by code: the body follows, and it is there for queries at once.
+    for (int i = 1; i <= 10; ++i) {
+        box->transform()->SetPosition({0.2f * i, 3, 0});
+        Steps(1);
+        ExpectNear(box->transform()->position(), {0.2f * i, 3, 0}, 1e-5f, "held");
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(sv::Physics::Raycast({2, 10, 0}, Vector3::down(), 20, &hit));
+    EXPECT_EQ(hit.collider->gameObject(), box);
+    EXPECT_NEAR(hit.distance, 6.5f, 0.01f);
+
+    rb->SetKinematic(false);  // dropped again
+    rb->SetUseGravity(true);
+    Steps(150);
+    ExpectNear(box->transform()->position(), {2, 0.5f, 0}, 0.03f, "falls from where it was let go");
+
+    rb->SetKinematic(true);  // and picked up once more
+    rb->SetUseGravity(false);
+    box->transform()->SetPosition({-1, 2, 0});
+    Steps(20);
+    ExpectNear(box->transform()->position(), {-1, 2, 0}, 1e-5f, "held again");
+}
+
+TEST_F(PhysicsBodyTest, GravityCanBeSwitchedOffAndOnWhileFalling) {
+    GameObject* box = Box("item", {0, 5, 0});
+    Rigidbody* rb = Body(box);
+    Steps(10);
+    rb->SetUseGravity(false);
+    const float speed = rb->velocity().y;
+    Steps(10);
+    EXPECT_NEAR(rb->velocity().y, speed, 1e-4f) << "no gravity: no more acceleration";
+    rb->SetUseGravity(true);
+    Steps(10);
+    EXPECT_NEAR(rb->velocity().y, speed - 9.81f * kDt * 10, 0.01f);
+}
+
+TEST_F(PhysicsBodyTest, KinematicBodySweepingThroughPushesADynamicOne) {
+    GameObject* crate = Box("crate", {0, 0.5f, 0});
+    Body(crate);
+    Steps(30);
+    GameObject* paddle = Box("paddle", {-3, 0.5f, 0}, {0.5f, 1, 2});
+    Body(paddle, true, false);
+    for (int i = 0; i < 100; ++i) {  // 1.5 m/s along +x for two seconds
+        paddle->transform()->Translate({1.5f * kDt, 0, 0});
+        Steps(1);
+    }
+    EXPECT_GT(crate->transform()->position().x, 0.3f) << "pushed along";
+    EXPECT_GT(crate->transform()->position().x, paddle->transform()->position().x) << "kept ahead";
+}
+
+struct DragCase {
+    float drag;
+    float speedAfterOneSecond;  // starting at 1 m/s, no gravity
+};
+
+class PhysicsDragTest : public PhysicsTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(PhysicsDragTest, DragSlowsAFreeBody) {
+    GameObject* go = Box("puck", {0, 10, 0});
+    Rigidbody* rb = Body(go, false, false);
+    rb->SetDrag(GetParam().drag);
+    rb->SetVelocity({1, 0, 0});
+    Steps(50);
+    EXPECT_NEAR(rb->velocity().x, GetParam().speedAfterOneSecond, 0.01f);
+    EXPECT_NEAR(rb->velocity().y, 0, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsDrag, PhysicsDragTest,
+                         ::testing::Values(DragCase{0, 1.0f}, DragCase{1, 0.3715f}, DragCase{5, 0.0085f}));
+
+TEST_F(PhysicsTest, ForceAcceleratesByMass) {
+    GameObject* go = Box("sled", {0, 10, 0});
+    Rigidbody* rb = Body(go, false, false);
+    rb->SetMass(2);
+    go->AddComponent<Pusher>()->force = {10, 0, 0};
+    Steps(50);
+    EXPECT_NEAR(rb->velocity().x, 5.0f, 0.05f) << "10 N on 2 kg for one second";
+}
+
+TEST_F(PhysicsTest, VelocitySetBeforeTheBodyIsInTheWorldIsKept) {
+    GameObject* holder = scene().CreateGameObject("holder");
+    holder->SetActive(false);
+    GameObject* go = Box("thrown", {0, 10, 0}, Vector3::one(), false, holder->transform());
+    Rigidbody* rb = Body(go, false, false);
+    rb->SetVelocity({0, 0, 3});
+    holder->SetActive(true);
+    Steps(50);
+    EXPECT_NEAR(go->transform()->position().z, 3, 0.01f);
+}
+
+struct FreezeCase {
+    bool freeze;
+    bool turns;
+};
+
+class PhysicsFreezeTest : public PhysicsBodyTest, public ::testing::WithParamInterface<FreezeCase> {};
+
+TEST_P(PhysicsFreezeTest, FreezeRotationKeepsATiltedBoxFromTurning) {
+    GameObject* go = Box("tilted", {0, 2, 0});
+    const Quaternion tilt = Quaternion::Euler(0, 0, 30);
+    go->transform()->SetRotation(tilt);
+    Rigidbody* rb = Body(go);
+    rb->SetFreezeRotation(GetParam().freeze);
+    Steps(100);
+    const float turned = Quaternion::Angle(go->transform()->rotation(), tilt);
+    if (GetParam().turns)
+        EXPECT_GT(turned, 10.0f) << "it tips onto a face";
+    else
+        EXPECT_LT(turned, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsFreeze, PhysicsFreezeTest, ::testing::Values(FreezeCase{true, false}, FreezeCase{false, true}));
+
+TEST_F(PhysicsBodyTest, CollidersOnChildObjectsJoinTheBody) {
+    GameObject* root = scene().CreateGameObject("cart");
+    root->transform()->SetPosition({0, 3, 0});
+    Rigidbody* rb = Body(root);
+    rb->SetFreezeRotation(true);
+    GameObject* left = Box("left", {-1, 3, 0}, {1, 1, 1}, false, root->transform());
+    GameObject* right = Box("right", {1, 3, 0}, {1, 2, 1}, false, root->transform());
+    EXPECT_EQ(left->GetComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(right->GetComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(floor->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    Steps(150);
+    // The lowest part (the tall right box, bottom 1 m below the root) rests on the floor.
+    EXPECT_NEAR(root->transform()->position().y, 1.0f, 0.03f);
+    EXPECT_NEAR(left->transform()->position().y, 1.0f, 0.03f) << "children move with the body";
+    EXPECT_NEAR(right->transform()->position().x, 1.0f, 0.01f);
+}
+
+TEST_F(PhysicsBodyTest, DisablingTheFloorLetsWhatRestsOnItFall) {
+    GameObject* box = Box("box", {0, 0.5f, 0});
+    Rigidbody* rb = Body(box);
+    Steps(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    floor->GetComponent<Collider>()->SetEnabled(false);
+    Steps(25);
+    EXPECT_LT(box->transform()->position().y, 0.0f) << "woken and falling";
+}
+
+TEST_F(PhysicsBodyTest, DisablingTheRigidbodyLeavesItsCollidersStatic) {
+    GameObject* box = Box("box", {0, 3, 0});
+    Rigidbody* rb = Body(box);
+    Steps(5);
+    rb->SetEnabled(false);
+    EXPECT_EQ(box->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    const float y = box->transform()->position().y;
+    Steps(20);
+    EXPECT_EQ(box->transform()->position().y, y) << "a static collider does not fall";
+    rb->SetEnabled(true);
+    Steps(100);
+    EXPECT_NEAR(box->transform()->position().y, 0.5f, 0.02f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triggers
+// ---------------------------------------------------------------------------------------------
+
+class PhysicsTriggerTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
+        zoneLog = Recorder(zone);
+        mover = Box("mover", {5, 0, 0});
+        Body(mover, true, false);
+        moverLog = Recorder(mover);
+        Steps(1);
+    }
+    GameObject* zone = nullptr;
+    GameObject* mover = nullptr;
+    ContactRecorder* zoneLog = nullptr;
+    ContactRecorder* moverLog = nullptr;
+};
+
+TEST_F(PhysicsTriggerTest, EnterOnceThenStayEachStepThenExitWhenTheOtherLeaves) {
+    EXPECT_TRUE(zoneLog->events.empty());
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(1);
+    EXPECT_EQ(zoneLog->Take(), (Log{"enter mover"})) << "the trigger hears about the other collider";
+    EXPECT_EQ(moverLog->Take(), (Log{"enter zone"})) << "the other hears about the trigger";
+    Steps(3);
+    EXPECT_EQ(zoneLog->Take(), (Log{"stay mover", "stay mover", "stay mover"}));
+    EXPECT_EQ(moverLog->Take(), (Log{"stay zone", "stay zone", "stay zone"}));
+    mover->transform()->SetPosition({5, 0, 0});
+    Steps(1);
+    EXPECT_EQ(zoneLog->Take(), (Log{"exit mover"}));
+    EXPECT_EQ(moverLog->Take(), (Log{"exit zone"}));
+    Steps(3);
+    EXPECT_TRUE(zoneLog->events.empty());
+    EXPECT_TRUE(moverLog->events.empty());
+}
+
+TEST_F(PhysicsTriggerTest, TouchingFacesWithoutOverlapIsNotInside) {
+    mover->transform()->SetPosition({1.5f + 0.005f, 0, 0});  // 5 mm outside the zone's face
+    Steps(2);
+    EXPECT_TRUE(zoneLog->events.empty());
+    mover->transform()->SetPosition({1.5f - 0.02f, 0, 0});  // 2 cm inside
+    Steps(1);
+    EXPECT_EQ(zoneLog->Take(), (Log{"enter mover"}));
+}
+
+struct LeaveCase {
+    const char* name;
+    std::function<void(sv::Scene&, GameObject* leaver)> leave;
+};
+
+class PhysicsTriggerLeaveTest : public PhysicsTriggerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PhysicsTriggerLeaveTest, LeavingTheWorldEndsThePairWithOneExit) {
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(2);
+    ASSERT_EQ(zoneLog->Take(), (Log{"enter mover", "stay mover"}));
+    const size_t collidersBefore = world().colliderCount();
+
+    GetParam().leave(scene(), mover);
+    Steps(1);  // a destroyed object goes at the end of this frame
+    Log heard = zoneLog->Take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "exit mover"), 1) << "exactly one Exit";
+    EXPECT_EQ(heard.back(), "exit mover");
+    EXPECT_EQ(world().colliderCount(), collidersBefore - 1);
+    EXPECT_EQ(world().pairCount(), 0u);
+    Steps(3);
+    EXPECT_TRUE(zoneLog->events.empty()) << "nothing after the Exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsLeave, PhysicsTriggerLeaveTest,
+    ::testing::Values(
+        LeaveCase{"object_deactivated", [](sv::Scene&, GameObject* g) { g->SetActive(false); }},
+        LeaveCase{"parent_deactivated",
+                  [](sv::Scene& s, GameObject* g) {
+                      GameObject* p = s.CreateGameObject("hand");
+                      g->transform()->SetParent(p->transform());
+                      p->SetActive(false);
+                  }},
+        LeaveCase{"object_destroyed", [](sv::Scene& s, GameObject* g) { s.Destroy(g); }},
+        LeaveCase{"collider_disabled",
+                  [](sv::Scene&, GameObject* g) { g->GetComponent<Collider>()->SetEnabled(false); }},
+        LeaveCase{"collider_destroyed", [](sv::Scene& s, GameObject* g) { s.Destroy(g->GetComponent<Collider>()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTriggerTest, SwitchingTheTriggerFlagEndsThePairAndStartsAFreshOne) {
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(1);
+    zoneLog->Take();
+    moverLog->Take();
+    mover->GetComponent<Collider>()->SetTrigger(true);  // a trigger on a body still meets the zone
+    EXPECT_EQ(zoneLog->Take(), (Log{"exit mover"}));
+    EXPECT_EQ(moverLog->Take(), (Log{"exit zone"}));
+    Steps(1);
+    EXPECT_EQ(zoneLog->Take(), (Log{"enter mover"}));
+    EXPECT_EQ(moverLog->Take(), (Log{"enter zone"}));
+}
+
+TEST_F(PhysicsTriggerTest, TheTriggerLeavingEndsThePairForTheOtherSide) {
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(1);
+    moverLog->Take();
+    zoneLog->Take();
+    zone->SetActive(false);
+    EXPECT_EQ(moverLog->Take(), (Log{"exit zone"})) << "delivered as the trigger leaves";
+    EXPECT_TRUE(zoneLog->events.empty()) << "an inactive object hears nothing";
+    zone->SetActive(true);
+    Steps(1);
+    EXPECT_EQ(moverLog->Take(), (Log{"enter zone"}));
+    EXPECT_EQ(zoneLog->Take(), (Log{"enter mover"}));
+}
+
+struct SelfCase {
+    const char* name;
+    bool destroy;  // destroy the object instead of deactivating it
+};
+
+class PhysicsTriggerSelfTest : public PhysicsTriggerTest, public ::testing::WithParamInterface<SelfCase> {};
+
+TEST_P(PhysicsTriggerSelfTest, ObjectThatRemovesItselfOnEnterIsSafe) {
+    const bool destroy = GetParam().destroy;
+    moverLog->onEnter = [destroy](ContactRecorder& self, Collider&) {
+        if (destroy)
+            self.scene()->Destroy(self.gameObject());
+        else
+            self.gameObject()->SetActive(false);
+    };
+    const size_t collidersBefore = world().colliderCount();
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(3);
+    // The zone heard either nothing (the mover went first) or Enter then Exit; never half.
+    const Log heard = zoneLog->Take();
+    EXPECT_EQ(zoneLog->Count("stay mover"), 0u);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "enter mover"),
+              std::count(heard.begin(), heard.end(), "exit mover"));
+    EXPECT_EQ(world().colliderCount(), collidersBefore - 1);
+    EXPECT_EQ(world().pairCount(), 0u);
+    if (!destroy) {
+        EXPECT_EQ(moverLog->Take(), (Log{"enter zone"}));
+        EXPECT_FALSE(mover->activeInHierarchy());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsSelf, PhysicsTriggerSelfTest,
+                         ::testing::Values(SelfCase{"deactivates", false}, SelfCase{"destroys", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTriggerTest, TriggerCallbackDeactivatingTheTriggerIsSafe) {
+    zoneLog->onEnter = [](ContactRecorder& self, Collider&) { self.gameObject()->SetActive(false); };
+    mover->transform()->SetPosition({0.5f, 0, 0});
+    Steps(3);
+    EXPECT_EQ(zoneLog->Take(), (Log{"enter mover"}));
+    const Log heard = moverLog->Take();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "enter zone"),
+              std::count(heard.begin(), heard.end(), "exit zone"));
+    EXPECT_EQ(world().pairCount(), 0u);
+}
+
+TEST_F(PhysicsTest, FallingBodyPassesThroughATriggerZone) {
+    GameObject* zone = Box("zone", {0, 0, 0}, {4, 1, 4}, true);
+    ContactRecorder* log = Recorder(zone);
+    GameObject* ball = scene().CreateGameObject("ball");
+    ball->transform()->SetPosition({0, 3, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    Body(ball);
+    Steps(75);  // 1.5 s: about 11 m down, well through
+    ASSERT_FALSE(log->events.empty());
+    EXPECT_EQ(log->events.front(), "enter ball");
+    EXPECT_EQ(log->events.back(), "exit ball");
+    EXPECT_EQ(log->Count("enter ball"), 1u);
+    EXPECT_EQ(log->Count("exit ball"), 1u);
+    EXPECT_GE(log->Count("stay ball"), 1u);
+}
+
+TEST_F(PhysicsTest, TriggerHearsTheColliderPartThatEnteredAndTheBodyObjectHearsToo) {
+    GameObject* zone = Box("zone", {3, 0, 0}, {1, 1, 1}, true);
+    ContactRecorder* zoneLog = Recorder(zone);
+    GameObject* cart = scene().CreateGameObject("cart");
+    Body(cart, true, false);
+    ContactRecorder* cartLog = Recorder(cart);
+    GameObject* near = Box("near", {0, 0, 0}, Vector3::one(), false, cart->transform());
+    GameObject* far = Box("far", {3, 0, 0}, Vector3::one(), false, cart->transform());
+    GameObject* own = Box("own", {0, 0, 0}, {3, 3, 3}, true, cart->transform());  // the cart's own trigger
+    ContactRecorder* nearLog = Recorder(near);
+    ContactRecorder* farLog = Recorder(far);
+    ContactRecorder* ownLog = Recorder(own);
+    Steps(1);
+    EXPECT_EQ(zoneLog->events, (Log{"enter far"})) << "the part inside, not the body's other part";
+    EXPECT_EQ(farLog->events, (Log{"enter zone"}));
+    EXPECT_TRUE(nearLog->events.empty());
+    EXPECT_TRUE(ownLog->events.empty()) << "a body's trigger does not meet its own parts";
+    EXPECT_EQ(cartLog->events, (Log{"enter zone"})) << "the body's object hears its part's contacts";
+}
+
+// Who pairs with whom: two overlapping unit boxes of the given kinds, one step.
+enum class Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic };
+
+struct PairCase {
+    Kind a, b;
+    const char* heard;  // what each side hears about the other: "", "enter" or "hit"
+};
+
+class PhysicsPairingTest : public PhysicsTest, public ::testing::WithParamInterface<PairCase> {
+protected:
+    GameObject* Make(const std::string& name, Kind k, Vector3 at) {
+        const bool trigger = k == Kind::StaticTrigger || k == Kind::KinematicTrigger;
+        GameObject* go = Box(name, at, Vector3::one(), trigger);
+        if (k == Kind::Kinematic || k == Kind::KinematicTrigger) Body(go, true, false);
+        if (k == Kind::Dynamic) Body(go, false, false);
+        return go;
+    }
+};
+
+TEST_P(PhysicsPairingTest, OnlyPairsWithABodyMeet) {
+    const PairCase& c = GetParam();
+    GameObject* a = Make("a", c.a, {0, 0, 0});
+    GameObject* b = Make("b", c.b, {0.5f, 0, 0});
+    ContactRecorder* aLog = Recorder(a);
+    ContactRecorder* bLog = Recorder(b);
+    Steps(1);
+    const std::string heard = c.heard;
+    EXPECT_EQ(aLog->events, heard.empty() ? Log{} : Log{heard + " b"});
+    EXPECT_EQ(bLog->events, heard.empty() ? Log{} : Log{heard + " a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsPairing, PhysicsPairingTest,
+    ::testing::Values(PairCase{Kind::Static, Kind::Static, ""},
+                      PairCase{Kind::StaticTrigger, Kind::Static, ""},
+                      PairCase{Kind::StaticTrigger, Kind::StaticTrigger, ""},
+                      PairCase{Kind::Kinematic, Kind::Static, ""},
+                      PairCase{Kind::Kinematic, Kind::Kinematic, ""},
+                      PairCase{Kind::StaticTrigger, Kind::Kinematic, "enter"},
+                      PairCase{Kind::KinematicTrigger, Kind::Static, "enter"},
+                      PairCase{Kind::KinematicTrigger, Kind::StaticTrigger, "enter"},
+                      PairCase{Kind::KinematicTrigger, Kind::KinematicTrigger, "enter"},
+                      PairCase{Kind::StaticTrigger, Kind::Dynamic, "enter"},
+                      PairCase{Kind::Static, Kind::Dynamic, "hit"},
+                      PairCase{Kind::Kinematic, Kind::Dynamic, "hit"},
+                      PairCase{Kind::Dynamic, Kind::Dynamic, "hit"}));
+
+// ---------------------------------------------------------------------------------------------
+// Ray casts
+// ---------------------------------------------------------------------------------------------
+
+class PhysicsRaycastTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        Box("zone", {2, 0, 0}, {1, 1, 1}, true);  // faces at x = 1.5 and 2.5
+        Box("near", {5, 0, 0});                    // faces at x = 4.5 and 5.5
+        Box("far", {10, 0, 0}, {1, 4, 4});
+        GameObject* ball = scene().CreateGameObject("ball");
+        ball->transform()->SetPosition({0, 5, 0});
+        ball->AddComponent<SphereCollider>()->SetRadius(1);
+        GameObject* crate = scene().CreateGameObject("crate");  // a body with a part below it
+        crate->transform()->SetPosition({0, 0, 6});
+        Body(crate, true, false);
+        Box("crate_part", {0, 0, 6}, {2, 2, 2}, false, crate->transform());
+    }
+};
+
+struct RayCase {
+    const char* name;
+    Vector3 origin, direction;
+    float maxDistance;
+    bool hitTriggers;
+    const char* expected;  // object hit, or "" for a miss
+    float distance;
+    Vector3 normal;
+};
+
+class PhysicsRaycastTableTest : public PhysicsRaycastTest, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(PhysicsRaycastTableTest, HitsTheNearestColliderWithinReach) {
+    const RayCase& c = GetParam();
+    RaycastHit hit;
+    const bool any = sv::Physics::Raycast(c.origin, c.direction, c.maxDistance, &hit, c.hitTriggers);
+    const std::string expected = c.expected;
+    ASSERT_EQ(any, !expected.empty());
+    EXPECT_EQ(sv::Physics::Raycast(c.origin, c.direction, c.maxDistance, nullptr, c.hitTriggers), any)
+        << "the hit record is optional";
+    if (!any) return;
+    EXPECT_EQ(hit.collider->gameObject()->name(), expected);
+    EXPECT_NEAR(hit.distance, c.distance, 0.01f);
+    ExpectNear(hit.normal, c.normal, 0.01f, "normal");
+    const Vector3 along = c.origin + c.direction.Normalized() * c.distance;
+    ExpectNear(hit.point, along, 0.01f, "point");
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsRays, PhysicsRaycastTableTest,
+    ::testing::Values(
+        RayCase{"skips_triggers", {0, 0, 0}, {1, 0, 0}, 100, false, "near", 4.5f, {-1, 0, 0}},
+        RayCase{"hits_triggers_when_asked", {0, 0, 0}, {1, 0, 0}, 100, true, "zone", 1.5f, {-1, 0, 0}},
+        RayCase{"misses_beyond_reach", {0, 0, 0}, {1, 0, 0}, 4.4f, false, "", 0, {}},
+        RayCase{"just_within_reach", {0, 0, 0}, {1, 0, 0}, 4.6f, false, "near", 4.5f, {-1, 0, 0}},
+        RayCase{"infinite_reach", {0, 0, 0}, {1, 0, 0}, kInf, false, "near", 4.5f, {-1, 0, 0}},
+        RayCase{"direction_not_unit", {0, 0, 0}, {3, 0, 0}, 100, false, "near", 4.5f, {-1, 0, 0}},
+        RayCase{"from_the_other_side", {20, 0, 0}, {-1, 0, 0}, 100, false, "far", 9.5f, {1, 0, 0}},
+        RayCase{"nothing_that_way", {0, 0, 0}, {-1, 0, 0}, 100, false, "", 0, {}},
+        RayCase{"sphere", {0, 0, 0}, {0, 1, 0}, 100, false, "ball", 4, {0, -1, 0}},
+        RayCase{"part_of_a_body", {0, 0, 0}, {0, 0, 1}, 100, false, "crate_part", 5, {0, 0, -1}},
+        RayCase{"starts_inside_a_collider", {5, 0, 0}, {1, 0, 0}, 100, false, "far", 4.5f, {-1, 0, 0}},
+        RayCase{"zero_direction", {0, 0, 0}, {0, 0, 0}, 100, false, "", 0, {}},
+        RayCase{"zero_reach", {0, 0, 0}, {1, 0, 0}, 0, false, "", 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsRaycastTest, SeesCollidersAsTheyAreNow) {
+    GameObject* near = scene().Find("near");
+    near->transform()->SetPosition({7, 0, 0});  // no step in between
+    RaycastHit hit;
+    ASSERT_TRUE(sv::Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, &hit));
+    EXPECT_EQ(hit.collider->gameObject(), near);
+    EXPECT_NEAR(hit.distance, 6.5f, 0.01f);
+
+    near->GetComponent<BoxCollider>()->SetSize({3, 1, 1});  // faces now at 5.5
+    ASSERT_TRUE(sv::Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, &hit));
+    EXPECT_NEAR(hit.distance, 5.5f, 0.01f);
+
+    near->transform()->SetLocalScale({2, 1, 1});  // 6 m wide: faces at 4
+    ASSERT_TRUE(sv::Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, &hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 0.01f);
+
+    near->SetActive(false);
+    ASSERT_TRUE(sv::Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, &hit));
+    EXPECT_EQ(hit.collider->gameObject()->name(), "far") << "an inactive collider is not hit";
+}
+
+TEST_F(PhysicsRaycastTest, BoundsFollowScaleAndRotation) {
+    GameObject* near = scene().Find("near");
+    near->transform()->SetLocalScale({2, 1, 1});
+    near->transform()->SetRotation(Quaternion::Euler(0, 90, 0));  // the long side now along z
+    Vector3 mn, mx;
+    near->GetComponent<Collider>()->GetBounds(mn, mx);
+    ExpectNear(mn, {4.5f, -0.5f, -1}, 1e-4f, "min");
+    ExpectNear(mx, {5.5f, 0.5f, 1}, 1e-4f, "max");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes and the allocation budget
+// ---------------------------------------------------------------------------------------------
+
+const char* kStoreScene = R"({"scene": "Drop", "objects": [
+    {"id": "floor", "name": "Floor", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+    {"id": "zone", "name": "Zone", "position": [0, 1, 0],
+     "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 2, 4]}}]},
+    {"id": "crate", "name": "Crate", "position": [0, 3, 0],
+     "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "fields": {"mass": 2, "drag": 0.1}}],
+     "children": [{"id": "lid", "name": "Lid", "position": [0, 0.6, 0],
+                   "components": [{"type": "SphereCollider", "fields": {"radius": 0.2}}]}]},
+    {"id": "held", "name": "Held", "position": [3, 2, 0],
+     "components": [{"type": "CapsuleCollider"},
+                    {"type": "Rigidbody", "fields": {"isKinematic": true, "useGravity": false}}]}
+]})";
+
+const char* kEmptyScene = R"({"scene": "Empty", "objects": []})";
+
+TEST_F(PhysicsTest, SceneReloadLeavesNoStaleBodies) {
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneJson(kEmptyScene, "Empty.json", &error)) << error;
+    const size_t liveBaseline = sv::Object::LiveCount();
+    const size_t objectBaseline = world().objectCount();
+
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(engine.LoadSceneJson(kStoreScene, "Drop.json", &error)) << error;
+        EXPECT_EQ(world().colliderCount(), 5u) << "round " << round;
+        EXPECT_EQ(world().bodyCount(), 2u);
+        EXPECT_EQ(world().objectCount(), objectBaseline + 4) << "floor, zone, two bodies";
+        Steps(100);
+        GameObject* crate = engine.scene().Find("Crate");
+        ASSERT_NE(crate, nullptr);
+        EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f) << "the loaded scene simulates";
+        EXPECT_GT(world().pairCount(), 0u);
+    }
+    ASSERT_TRUE(engine.LoadSceneJson(kEmptyScene, "Empty.json", &error)) << error;
+    EXPECT_EQ(world().colliderCount(), 0u);
+    EXPECT_EQ(world().bodyCount(), 0u);
+    EXPECT_EQ(world().pairCount(), 0u);
+    EXPECT_EQ(world().objectCount(), objectBaseline);
+    EXPECT_EQ(sv::Object::LiveCount(), liveBaseline);
+    EXPECT_FALSE(sv::Physics::Raycast({0, 10, 0}, Vector3::down(), 100)) << "nothing left to hit";
+}
+
+TEST_F(PhysicsTest, ObjectsKeptAcrossALoadKeepTheirColliders) {
+    GameObject* keeper = Box("keeper", {0, 0, 0});
+    scene().DontDestroyOnLoad(keeper);
+    Box("dropped", {0, 0, 0.4f}, Vector3::one(), true);
+    Steps(1);
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneJson(kEmptyScene, "Empty.json", &error)) << error;
+    EXPECT_EQ(world().colliderCount(), 1u);
+    RaycastHit hit;
+    ASSERT_TRUE(sv::Physics::Raycast({0, 10, 0}, Vector3::down(), 100, &hit, true));
+    EXPECT_EQ(hit.collider->gameObject(), keeper);
+}
+
+TEST_F(PhysicsTest, SteadyStateStepsAllocateNothing) {
+    Box("floor", {0, -0.5f, 0}, {40, 1, 40});
+    GameObject* zone = Box("zone", {0, 1, 0}, {6, 2, 6}, true);
+    ContactCounter* zoneCount = zone->AddComponent<ContactCounter>();
+    for (int i = 0; i < 20; ++i) {
+        GameObject* box = Box("box", {float(i % 5) * 1.5f - 3, 0.5f + float(i / 5) * 1.2f, 0});
+        Body(box);
+        box->AddComponent<ContactCounter>();
+    }
+    GameObject* held = Box("held", {10, 1, 0});
+    Body(held, true, false);
+    for (int i = 0; i < 300; ++i) {  // everything settles; lists and Bullet's pools grow once
+        engine.Step(kDt);
+        sv::Physics::Raycast({0, 10, 0}, Vector3::down(), 100);  // the first cast sizes a stack
+    }
+
+    const uint64_t library = sv::PhysicsWorld::LibraryAllocations();
+    const int stays = zoneCount->stay;
+    sv::test::AllocationCounter allocations;
+    for (int i = 0; i < 100; ++i) {
+        held->transform()->SetPosition({10 + 0.01f * float(i % 10), 1, 0});  // a kinematic follow
+        engine.Step(kDt);
+        sv::Physics::Raycast({0, 10, 0}, Vector3::down(), 100);
+    }
+    EXPECT_EQ(allocations.Count(), 0u) << "our side of the step";
+    EXPECT_EQ(sv::PhysicsWorld::LibraryAllocations(), library) << "Bullet's side of the step";
+    EXPECT_GT(zoneCount->stay, stays) << "the zone kept hearing the boxes inside it";
+}
+
+}  // namespace
