@@ -25,9 +25,14 @@ constexpr const char* kWindowedEnv = "env ASAN_OPTIONS=detect_leaks=0 ";
 constexpr const char* kWindowedEnv = "";
 #endif
 
+std::filesystem::path TempFile(const std::string& name);
+
+// Every run keeps its save in a scratch folder (never the user's own) and asks a closed local port
+// for the time, so the tests neither touch a real save nor reach the internet.
 RunResult RunGame(const std::string& args, bool withDisplay = false) {
-    std::string cmd =
-        std::string(withDisplay ? kWindowedEnv : "env -u DISPLAY ") + SHOPVALE_BINARY + " " + args + " 2>&1";
+    std::string cmd = std::string(withDisplay ? kWindowedEnv : "env -u DISPLAY ") +
+                      "XDG_DATA_HOME=" + TempFile("data").string() + " " + SHOPVALE_BINARY +
+                      " --time-server 127.0.0.1:1 " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

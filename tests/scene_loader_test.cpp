@@ -490,6 +490,19 @@ const BrokenScene kBrokenScenes[] = {
      "prefab 'Crate', object 'GameObject': \"parent\" is only for top-level scene objects"},
 };
 
+// A hostile file of nothing but opening brackets must not take the program's stack with it.
+TEST_F(LoaderTest, DeeplyNestedFileIsRefusedUnparsed) {
+    for (const char* open : {"[", "{\"a\":"}) {
+        std::string json = "{\"objects\": ";
+        for (int i = 0; i < 100000; ++i) json += open;
+        Scene scene("Deep");
+        scene.BeginLoad();
+        std::string error;
+        EXPECT_FALSE(LoadSceneJson(scene, json, "deep.json", assets, &error));
+        EXPECT_THAT(error, HasSubstr("nested more than 256 levels deep"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, SceneLoaderErrors, ::testing::ValuesIn(kBrokenScenes),
                          [](const ::testing::TestParamInfo<BrokenScene>& info) {
                              return info.param.name;
@@ -787,6 +800,9 @@ const FieldCase kFieldCases[] = {
     {"IntegralFloatIsNotAnInt", R"({"count": 2.0})", "expected an integer, got 2.0", nullptr},
     {"IntIntoFloat", R"({"speed": 2})", "", [](auto& p) { return p.speed == 2.0f; }},
     {"FloatOutOfRange", R"({"speed": 1e39})", "out of range for a float", nullptr},
+    {"LargestFloatAsWritten", R"({"speed": 3.4028235e38})", "",
+     [](auto& p) { return p.speed == std::numeric_limits<float>::max(); }},
+    {"JustPastTheLargestFloat", R"({"speed": 3.4029e38})", "out of range for a float", nullptr},
     {"Double", R"({"weight": 1e300})", "", [](auto& p) { return p.weight == 1e300; }},
     {"NumberIsNotABool", R"({"flag": 1})", "expected true or false, got 1", nullptr},
     {"Bool", R"({"flag": true})", "", [](auto& p) { return p.flag; }},

@@ -8,6 +8,8 @@
 #include "app/options.h"
 #include "platform/engine.h"
 #include "platform/random.h"
+#include "platform/save/auto_save.h"
+#include "platform/save/preferences.h"
 
 namespace shopvale {
 
@@ -25,6 +27,8 @@ public:
 private:
     std::unique_ptr<sv::SeededRandomSource> seeded_;
     std::unique_ptr<sv::Engine> engine_;
+    std::unique_ptr<sv::AutoSave> saves_;       // the save file, restored at each scene load
+    std::unique_ptr<sv::Preferences> prefs_;
 };
 
 // Headless: simulate options.durationSeconds of game time and report. Returns the exit code.

@@ -15,8 +15,11 @@ const char* UsageText() {
            "  --fast                  headless: run as fast as possible instead of in real time\n"
            "  --seed N                deterministic random numbers for simulations\n"
            "  --summary FILE|-        write the run's JSON summary to FILE or standard output\n"
+           "  --save-dir DIR          keep the save file and preferences in DIR\n"
+           "                          (default: the XDG data directory, ~/.local/share/shopvale)\n"
            "  --frames N              windowed: render N frames, then quit\n"
            "  --screenshot FILE.png   windowed: save the last frame as a PNG\n"
+           "  --time-server HOST[:PORT]  network time from this Daytime server (port 13 by default)\n"
            "  --help                  show this text\n";
 }
 
@@ -32,6 +35,42 @@ bool ParseInt(std::string_view s, T& out) {
     auto r = std::from_chars(s.data(), end, out);
     return r.ec == std::errc() && r.ptr == end;
 }
+
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT. The host is a name or address without spaces.
+bool ParseServer(std::string_view s, std::string& host, uint16_t& port) {
+    std::string_view portText;
+    if (!s.empty() && s.front() == '[') {
+        const size_t close = s.find(']');
+        if (close == std::string_view::npos) return false;
+        host = std::string(s.substr(1, close - 1));
+        std::string_view rest = s.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return false;
+            portText = rest.substr(1);
+            if (portText.empty()) return false;
+        }
+    } else {
+        const size_t colon = s.find(':');
+        if (colon != std::string_view::npos && s.find(':', colon + 1) != std::string_view::npos)
+            return false;  // a bare IPv6 address needs brackets
+        host = std::string(s.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            portText = s.substr(colon + 1);
+            if (portText.empty()) return false;
+        }
+    }
+    if (host.empty() || host.size() > 253) return false;
+    for (char c : host)
+        if (c <= ' ' || c == 0x7F || c == '/' || c == '[' || c == ']') return false;
+    port = 13;
+    if (!portText.empty()) {
+        unsigned value = 0;
+        if (!ParseInt(portText, value) || value == 0 || value > 65535) return false;
+        port = uint16_t(value);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string* error) {
@@ -65,12 +104,18 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--summary") {
             if (!value(v) || v.empty()) return fail("--summary needs a file name or -");
             o.summaryPath = std::string(v);
+        } else if (a == "--save-dir") {
+            if (!value(v) || v.empty()) return fail("--save-dir needs a directory");
+            o.saveDir = std::string(v);
         } else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.frames) || o.frames <= 0)
                 return fail("--frames needs a whole number > 0");
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
             o.screenshotPath = std::string(v);
+        } else if (a == "--time-server") {
+            if (!value(v) || !ParseServer(v, o.timeServerHost, o.timeServerPort))
+                return fail("--time-server needs HOST or HOST:PORT (port 1-65535)");
         } else {
             return fail("unknown option '" + std::string(a) + "'");
         }

@@ -14,9 +14,12 @@ struct Options {
     bool fast = false;            // headless: do not pace frames to real time
     std::optional<uint64_t> seed;
     std::string summaryPath;      // "" = none, "-" = standard output
+    std::string saveDir;          // "" = the game's data directory (XDG)
     int frames = 0;               // windowed: quit after this many frames (0 = play)
     std::string screenshotPath;   // windowed: PNG of the last frame
     bool help = false;
+    std::string timeServerHost;   // --time-server: "" = the scene's setting
+    uint16_t timeServerPort = 13;
 };
 
 // Parses argv. Returns nullopt and fills `error` for an unknown or malformed option.

@@ -4,7 +4,16 @@
 
 #include "app/game_session.h"
 #include "app/run_report.h"
+#include "platform/ads/ad_network.h"
+#include "platform/ads/ad_overlay.h"
+#include "platform/audio_sdl.h"
+#include "platform/input/input_system.h"
+#include "platform/input/joystick_view.h"
+#include "platform/input/sdl_input.h"
 #include "platform/log.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/render_world.h"
+#include "platform/ui/screen_ui.h"
 #include "platform/window/window.h"
 #include "platform/window/overlay.h"
 
@@ -41,6 +50,40 @@ int RunWindowed(const Options& options) {
         return 1;
     }
     window.SetClearColor(0.55f, 0.72f, 0.86f);
+    engine.ads().mutableSettings().interactive = true;  // the player closes ads in the window
+
+    // Keyboard, controllers and the floating stick come from the window's events. The guard
+    // unhooks the backend before it goes, whichever way this function returns.
+    sv::SdlInputBackend input(engine.input());
+    window.SetEventHook([&input](const SDL_Event& e) { input.HandleEvent(e); });
+    struct InputGuard {
+        sv::Window& window;
+        ~InputGuard() { window.SetEventHook(nullptr); }
+    } inputGuard{window};
+
+    // Sound through SDL; without a device the game plays on silently. The guard hands the engine
+    // back its recorder before the output goes away, whichever way this function returns.
+    sv::SdlAudioOutput audioOutput;
+    std::string audioError;
+    if (audioOutput.Open(&audioError)) {
+        engine.audio().SetBackend(&audioOutput);
+    } else {
+        sv::Log::Warn("{}", audioError);
+    }
+    struct AudioGuard {
+        sv::Audio& audio;
+        ~AudioGuard() { audio.SetBackend(nullptr); }
+    } audioGuard{engine.audio()};
+
+    // The store is drawn with OpenGL while the window's context lives; the guard puts the
+    // headless backend back before the context goes, whichever way this function returns.
+    engine.render().SetViewportSize(window.Width(), window.Height());
+    engine.render().SetBackend(sv::MakeGlRenderBackend());
+    struct RenderGuard {
+        sv::RenderWorld& render;
+        ~RenderGuard() { render.SetBackend(nullptr); }
+    } renderGuard{engine.render()};
+    bool vsync = settings.vsync;
 
     auto last = Clock::now();
     const auto start = last;
@@ -52,6 +95,7 @@ int RunWindowed(const Options& options) {
         if (window.HasFocus() != focused) {
             focused = window.HasFocus();
             engine.SetApplicationPaused(!focused);
+            engine.ads().ReportApplicationState(!focused);
         }
         const auto now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
@@ -59,8 +103,13 @@ int RunWindowed(const Options& options) {
 
         const auto t0 = Clock::now();
         engine.Step(dt);
+        if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
         window.BeginFrame();
+        engine.render().Draw(window.Width(), window.Height());
+        engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
         sv::DrawStatusOverlay(engine, window.Width(), window.Height());
+        sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
+        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
         window.EndFrame();
         times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame;

@@ -41,6 +41,8 @@ namespace shopvale {
 
 class Collector;
 class Cashbox;
+class Collectible;
+struct WorkerStats;
 
 class LevelManager : public Singleton<LevelManager> {
     SV_COMPONENT(LevelManager)
@@ -88,6 +90,35 @@ public:
     float AssignerWorkerMultiplier = 1;
     float AssignerDistanceMultiplier = 1;
 
+    // --- Where the computer-driven characters go next (level_manager_queries.cpp) --------------
+    // They read the lists and the containers and change nothing, except that the shopper's shelf
+    // search leaves VisitorsCanTake() in a new random order. None allocates once warmed up.
+    //
+    // A restocking task for a worker at `position`: the shelf to fill (`output`, lowest
+    // ProjCount/Limit + AssignerWorkerMultiplier x assigned workers + AssignerDistanceMultiplier
+    // x distance from the worker first) and a source that holds an item of a kind it accepts now
+    // (`input`, shortest trip worker -> source -> shelf first). Both none and false when there is
+    // no task. Shelves full by count and by incoming items are skipped; ties keep list order.
+    bool GetWorkerTaskCollectors(sv::Vector3 position, Collector*& input, Collector*& output);
+    // Where a worker puts `collectible`: the nearest restocking shelf that takes it and will not
+    // be full, else (and for a fallen item always) the nearest trash can.
+    Collector* GetWorkerCollectorFor(const Collectible* collectible, const sv::Transform* worker) const;
+    // The trash can whose interaction point is nearest to `from`; none without trash cans.
+    Collector* GetWorkerTrashCan(const sv::Transform* from) const;
+    // A shopping list of `count` kinds drawn uniformly, with repetition, from AvailableCollectibles
+    // (empty when count <= 0 or no kind is known). The second form refills `list` in place.
+    std::vector<CollectibleName> GetVisitorRandomAvailableCollectibles(int count) const;
+    void GetVisitorRandomAvailableCollectibles(int count, std::vector<CollectibleName>& list) const;
+    // A non-empty shopper-facing shelf that takes one of `names`: the distinct kinds are tried in
+    // random order, and for each the shelves are shuffled and the first match is taken.
+    Collector* VisitorGetCollectorToCollect(const std::vector<CollectibleName>& names);
+    // The checkout for a shopper at `position`: lowest distance / 100 + queued + heading there,
+    // minus 4 when it can serve now; ties keep start order. None without cashboxes.
+    Cashbox* VisitorGetCashbox(sv::Vector3 position) const;
+    // The first cashbox that needs a cashier and has shoppers queued or on their way (for a
+    // cashbox-only worker, shoppers or not); none otherwise.
+    Cashbox* WorkerGetCashbox(const WorkerStats& workerStats) const;
+
 private:
     // Listener of each shopper-facing container's ObjectAdded; also applies entry/exit counts.
     void UpdateCurrentCollectiblesCounter(int change);
@@ -103,6 +134,15 @@ private:
     int availableCollectiblesCounter = 0;
     int maxAvailableCollectiblesCounter = 0;
     sv::Event<int> availableCollectiblesCounterChanged;
+
+    // Working lists of the queries, kept between calls so that a query does not allocate.
+    struct ScoredCollector {
+        float score;
+        Collector* collector;
+    };
+    std::vector<ScoredCollector> _taskOutputs;
+    std::vector<ScoredCollector> _taskInputs;
+    std::vector<CollectibleName> _wantedKinds;
 };
 
 }  // namespace shopvale

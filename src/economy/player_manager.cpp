@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "economy/money_notification.h"
+#include "platform/engine.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/pool.h"
+#include "platform/prefab.h"
 #include "platform/time.h"
 #include "products/hands_collector.h"
 
@@ -11,10 +17,12 @@ namespace shopvale {
 SV_REGISTER_COMPONENT(PlayerManager);
 
 void PlayerManager::Reflect(sv::FieldTable<PlayerManager>& t) {
-    t.Field("_collectedMoney", &PlayerManager::_collectedMoney);
-    t.Field("_earnedMoney", &PlayerManager::_earnedMoney);
+    t.Field("_collectedMoney", &PlayerManager::_collectedMoney).Saved();
+    t.Field("_earnedMoney", &PlayerManager::_earnedMoney).Saved();
     t.Field("_adRewardCoefficient", &PlayerManager::_adRewardCoefficient);
     t.Field("_playerHands", &PlayerManager::_playerHands);
+    t.Field("_notification", &PlayerManager::_notification);
+    t.Field("_notificationParent", &PlayerManager::_notificationParent);
 }
 
 void PlayerManager::InitializeStartup() {
@@ -23,8 +31,13 @@ void PlayerManager::InitializeStartup() {
 }
 
 void PlayerManager::Update() {
-    _collectedMoneyVisualValue += (_collectedMoney - _collectedMoneyVisualValue) *
-                                  sv::mathf::Clamp01(sv::Time::deltaTime() * kVisualFollowRate);
+    const float gap = _collectedMoney - _collectedMoneyVisualValue;
+    const float next = _collectedMoneyVisualValue + gap * sv::mathf::Clamp01(sv::Time::deltaTime() * kVisualFollowRate);
+    // The glide only approaches the balance. Close to it (or once a step no longer moves the
+    // float, as happens with large balances) it lands on it; otherwise it would stall just below
+    // and a truncating label would show one coin less for good.
+    const bool stalled = next == _collectedMoneyVisualValue && sv::Time::deltaTime() > 0;
+    _collectedMoneyVisualValue = std::fabs(gap) < kVisualSnap || stalled ? _collectedMoney : next;
 }
 
 void PlayerManager::AddMoney(float value, sv::Vector3 position, bool showNotification, bool earned) {
@@ -32,7 +45,7 @@ void PlayerManager::AddMoney(float value, sv::Vector3 position, bool showNotific
     if (!(value > 0) || !std::isfinite(value)) return;
     if (earned) _earnedMoney += value;
     _collectedMoney += value;
-    if (showNotification) MoneyNotificationRequested.Invoke(value, position);
+    if (showNotification) SpawnMoneyNotification(value, position);
 }
 
 bool PlayerManager::RemoveMoney(float value, sv::Vector3 position, bool showNotification) {
@@ -40,8 +53,45 @@ bool PlayerManager::RemoveMoney(float value, sv::Vector3 position, bool showNoti
     // Never below zero; spending the whole balance exactly is allowed.
     if (value > _collectedMoney) return false;
     _collectedMoney -= value;
-    if (showNotification) MoneyNotificationRequested.Invoke(-value, position);
+    if (showNotification) SpawnMoneyNotification(-value, position);
     return true;
+}
+
+void PlayerManager::SpawnMoneyNotification(float value, sv::Vector3 position) {
+    MoneyNotificationRequested.Invoke(value, position);
+    if (!_notification) return;
+    sv::StartRoutine(this, NotificationRoutine(value, position));
+}
+
+sv::Routine PlayerManager::NotificationRoutine(float value, sv::Vector3 position) {
+    sv::ObjectPool& pool = sv::ObjectPool::Get();
+    sv::GameObject* go = pool.Take(_notification, position + sv::Vector3{0, kNotificationHeight, 0},
+                                   sv::Quaternion::identity(), _notificationParent);
+    if (!go) co_return;
+    auto* label = go->GetComponent<MoneyNotification>();
+    if (!label) {
+        sv::Log::Warn("PlayerManager: notification template '{}' has no MoneyNotification", _notification->id());
+        pool.Return(go);
+        co_return;
+    }
+    label->SetValue(value);
+    label->Activate(kNotificationShowTime);
+    // The return is the pool's own timer, so the label goes back even if this wait is cut short.
+    pool.Return(go, kNotificationLifetime);
+    sv::Handle<MoneyNotification> shown = label;
+    co_await sv::WaitSeconds(kNotificationVisibleTime);
+    if (MoneyNotification* still = shown.Get()) still->Deactivate(kNotificationShowTime);
+}
+
+void PlayerManager::SetLanguage(const std::string& language) {
+    sv::Engine* engine = sv::Engine::Current();
+    if (!engine) return;
+    sv::Localization& localization = engine->localization();
+    for (const sv::Locale& locale : localization.AvailableLocales())
+        if (locale.name.find(language) != std::string::npos) {
+            localization.SetSelectedLocale(locale.code);
+            return;
+        }
 }
 
 float PlayerManager::AdRewardMoney() const { return std::max(kMinAdReward, _earnedMoney * _adRewardCoefficient); }

@@ -1,10 +1,23 @@
 #include "economy/sounds_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/log.h"
 #include "platform/random.h"
 
 namespace shopvale {
+
+namespace {
+// A volume in 0..1; a value that is not a number (a damaged save) falls back to full volume.
+float Volume01(float value, const char* which) {
+    if (std::isnan(value)) {
+        sv::Log::Warn("SoundsManager: {} volume is not a number; using 1", which);
+        return 1;
+    }
+    return std::clamp(value, 0.0f, 1.0f);
+}
+}  // namespace
 
 SV_REGISTER_ASSET(AudioCollectionSO);
 SV_REGISTER_COMPONENT(SoundsManager);
@@ -15,8 +28,12 @@ sv::AudioClip* AudioCollectionSO::GetRandomClip() const {
 }
 
 void SoundsManager::Start() {
+    if (_sfxSlider) _sfxSlider->onValueChanged.AddListener(this, &SoundsManager::SetSfXVolume);
+    if (_musicSlider) _musicSlider->onValueChanged.AddListener(this, &SoundsManager::SetMusicVolume);
     SetMusicVolume(_musicVolume);
-    _sfxVolume = std::clamp(_sfxVolume, 0.0f, 1.0f);
+    _sfxVolume = Volume01(_sfxVolume, "effects");
+    if (_sfxSlider) _sfxSlider->SetValueWithoutNotify(_sfxVolume);
+    if (_musicSlider) _musicSlider->SetValueWithoutNotify(_musicVolume);
 }
 
 void SoundsManager::PlayClipAtPoint(const sv::AudioClip* clip, sv::Vector3 position, float volume) {
@@ -41,11 +58,11 @@ sv::AudioClip* SoundsManager::GetStepAudio() const {
 }
 
 void SoundsManager::SetMusicVolume(float value) {
-    _musicVolume = std::clamp(value, 0.0f, 1.0f);
+    _musicVolume = Volume01(value, "music");
     if (_musicSource) _musicSource->SetVolume(_musicVolume * kMusicSourceScale);
 }
 
-void SoundsManager::SetSfXVolume(float value) { _sfxVolume = std::clamp(value, 0.0f, 1.0f); }
+void SoundsManager::SetSfXVolume(float value) { _sfxVolume = Volume01(value, "effects"); }
 
 void SoundsManager::EnableSound(bool playMusic) {
     if (playMusic && _muted) ResetMusicSource();

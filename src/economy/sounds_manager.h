@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/reflect.h"
+#include "platform/ui/slider.h"
 
 namespace shopvale {
 
@@ -18,13 +19,17 @@ public:
     static constexpr float kPlaySoundVolume = 0.75f;
 
     static void Reflect(sv::FieldTable<SoundsManager>& t) {
-        t.Field("_musicVolume", &SoundsManager::_musicVolume);
-        t.Field("_sfxVolume", &SoundsManager::_sfxVolume);
+        t.Field("_musicVolume", &SoundsManager::_musicVolume).Saved();
+        t.Field("_sfxVolume", &SoundsManager::_sfxVolume).Saved();
+        t.Field("_sfxSlider", &SoundsManager::_sfxSlider);
+        t.Field("_musicSlider", &SoundsManager::_musicSlider);
         t.Field("_musicSource", &SoundsManager::_musicSource);
         t.Field("_collectSounds", &SoundsManager::_collectSounds);
         t.Field("_stepSounds", &SoundsManager::_stepSounds);
     }
 
+    // First activation: the sliders drive the volumes, the (restored) music volume reaches the
+    // music source, and both sliders show the values without raising their events.
     void Start() override;
     uint8_t Ticks() const override { return 0; }
 
@@ -48,10 +53,14 @@ public:
     float MusicVolume() const { return _musicVolume; }
     bool Muted() const { return _muted; }
     sv::AudioSource* MusicSource() const { return _musicSource; }
+    sv::Slider* SfxSlider() const { return _sfxSlider; }
+    sv::Slider* MusicSlider() const { return _musicSlider; }
 
 private:
     float _musicVolume = 1;
     float _sfxVolume = 1;
+    sv::Slider* _sfxSlider = nullptr;
+    sv::Slider* _musicSlider = nullptr;
     sv::AudioSource* _musicSource = nullptr;
     AudioCollectionSO* _collectSounds = nullptr;
     AudioCollectionSO* _stepSounds = nullptr;

@@ -4,8 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ads/ad_network.h"
+#include "platform/analytics.h"
+#include "platform/localization.h"
 #include "platform/log.h"
+#include "platform/net/network.h"
+#include "platform/input/input_system.h"
+#include "platform/nav/nav_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/render_world.h"
+#include "platform/ui/screen_ui.h"
 #include "platform/scene_loader.h"
 
 #ifndef SHOPVALE_ASSET_DIR
@@ -26,6 +34,22 @@ Engine::Engine(EngineSettings settings)
     g_engine = this;
     physics_ = std::make_unique<PhysicsWorld>();
     AddSystem(physics_.get());
+    network_ = std::make_unique<Network>();
+    AddSystem(network_.get());
+    localization_ = std::make_unique<Localization>(AssetPath("locales"));
+    AddSystem(localization_.get());
+    analytics_ = std::make_unique<Analytics>();
+    AddSystem(analytics_.get());
+    ads_ = std::make_unique<AdNetwork>();
+    AddSystem(ads_.get());
+    input_ = std::make_unique<InputSystem>();
+    AddSystem(input_.get());
+    navigation_ = std::make_unique<NavigationSystem>();
+    AddSystem(navigation_.get());
+    render_ = std::make_unique<RenderWorld>();
+    AddSystem(render_.get());
+    ui_ = std::make_unique<ScreenUi>();  // after the render world: lays out once cameras moved
+    AddSystem(ui_.get());
     Time::ResetClock();
     RoutineScheduler::SetCurrent(&routines_);
     scene_ = std::make_unique<Scene>("Empty");
@@ -94,6 +118,7 @@ bool Engine::ReplaceScene(std::unique_ptr<Scene> next, const std::string& json, 
     scene_->AdoptPersistentObjects(std::move(persistent));
     pool_.Attach(scene_.get());
     fixedAccumulator_ = 0;
+    for (EngineSystem* s : systems_) s->BeforeSceneAwake(*scene_);
     scene_->FinishLoad();
     ++sceneLoads_;
     for (EngineSystem* s : systems_) s->OnSceneLoaded(*scene_);
@@ -112,7 +137,10 @@ void Engine::RemoveSystem(EngineSystem* system) {
 
 void Engine::SetApplicationPaused(bool paused) { scene_->BroadcastApplicationPause(paused); }
 
-void Engine::NotifyQuit() { scene_->BroadcastApplicationQuit(); }
+void Engine::NotifyQuit() {
+    scene_->BroadcastApplicationQuit();
+    for (EngineSystem* s : systems_) s->OnApplicationQuit();
+}
 
 void Engine::Step(float realDelta) {
     if (realDelta < 0) realDelta = 0;

@@ -27,6 +27,14 @@
 namespace sv {
 
 class PhysicsWorld;
+class Network;
+class Localization;
+class Analytics;
+class AdNetwork;
+class InputSystem;
+class NavigationSystem;
+class RenderWorld;
+class ScreenUi;
 
 // A service that hooks into the frame (physics, navigation, rendering ...).
 class EngineSystem {
@@ -37,6 +45,10 @@ public:
     virtual void LateStep() {}
     virtual void OnSceneLoaded(Scene& scene) {}
     virtual void OnSceneUnloading(Scene& scene) {}
+    // A new scene's objects are built and nothing in it has woken yet (the save restore runs here).
+    virtual void BeforeSceneAwake(Scene& scene) {}
+    // The program is closing; the components have heard OnApplicationQuit.
+    virtual void OnApplicationQuit() {}
 };
 
 struct EngineSettings {
@@ -63,6 +75,14 @@ public:
     Audio& audio() { return audio_; }
     AssetDatabase& assets() { return assets_; }
     PhysicsWorld& physics() { return *physics_; }  // the first system, made with the engine
+    Network& network() { return *network_; }                 // TCP requests, polled each frame
+    Localization& localization() { return *localization_; }  // string tables (assets/locales)
+    Analytics& analytics() { return *analytics_; }           // the local event sink
+    AdNetwork& ads() { return *ads_; }  // the simulated advertising network
+    InputSystem& input() { return *input_; }  // devices and action maps, updated before Update
+    NavigationSystem& navigation() { return *navigation_; }  // surfaces, agents, queries
+    RenderWorld& render() { return *render_; }  // cameras, visibility, batches; headless until a window
+    ScreenUi& ui() { return *ui_; }  // screen and world-space UI elements, the pointer
     const EngineSettings& settings() const { return settings_; }
     std::string AssetPath(std::string_view relative) const;
 
@@ -102,6 +122,14 @@ private:
     Audio audio_;
     AssetDatabase assets_;
     std::unique_ptr<PhysicsWorld> physics_;  // outlives the scene: its components unregister
+    std::unique_ptr<Network> network_;
+    std::unique_ptr<Localization> localization_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<AdNetwork> ads_;
+    std::unique_ptr<InputSystem> input_;     // outlives the scene too: its maps unregister
+    std::unique_ptr<NavigationSystem> navigation_;  // outlives the scene: agents unregister
+    std::unique_ptr<RenderWorld> render_;  // outlives the scene: renderers unregister
+    std::unique_ptr<ScreenUi> ui_;         // outlives the scene: elements unregister
     std::unique_ptr<Scene> scene_;
     std::vector<EngineSystem*> systems_;
     std::string pendingScene_;

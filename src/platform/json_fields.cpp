@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -141,8 +142,10 @@ int64_t IntegerAsInt64(const json& v) {
 bool ReadFloat(const json& v, float* out) {
     if (!v.is_number()) return false;
     double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
-    *out = float(d);
+    constexpr double kMax = std::numeric_limits<float>::max();
+    // The shortest decimal for the largest float (3.4028235e38) reads back a hair above it.
+    if (!std::isfinite(d) || std::fabs(d) > kMax * (1 + 1e-7)) return false;
+    *out = float(std::clamp(d, -kMax, kMax));
     return true;
 }
 
@@ -520,7 +523,32 @@ json WriteFields(const ClassInfo& info, void* object, RefWriter& refs) {
 // 5. Parsing and names
 // ---------------------------------------------------------------------------------------------
 
+bool JsonNestingWithin(std::string_view text, size_t maxDepth) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool ParseJson(std::string_view text, json* out, std::string* error) {
+    if (!JsonNestingWithin(text, kMaxJsonNesting)) {
+        if (error) *error = fmt::format("values are nested more than {} levels deep", kMaxJsonNesting);
+        return false;
+    }
     // The parser keeps the last of two equal keys; we want to hear about it instead.
     std::vector<std::unordered_set<std::string>> open;
     std::string duplicate;

@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -109,6 +110,14 @@ nlohmann::json WriteFields(const ClassInfo& info, void* object, RefWriter& refs)
 
 // Parses a whole document. Besides syntax errors (reported with line and column) a key that
 // appears twice in one JSON object is an error, since the parser would silently keep the last.
+// Arrays and objects nested deeper than this are refused before parsing: the parser and the
+// document would recurse once per level. Our files nest about ten levels deep.
+inline constexpr size_t kMaxJsonNesting = 256;
+
+// True when no array or object in the JSON text is nested deeper than `maxDepth` (strings are
+// skipped). Cheap enough to run on every file before it is parsed.
+bool JsonNestingWithin(std::string_view text, size_t maxDepth);
+
 bool ParseJson(std::string_view text, nlohmann::json* out, std::string* error);
 
 // A short quote of a value for messages: "abc" with quotes, numbers as written, long values cut.

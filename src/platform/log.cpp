@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <mutex>
+
 namespace sv {
 namespace {
 std::string* g_capture = nullptr;
@@ -9,7 +11,9 @@ Log::Level g_min = Log::Level::Info;
 }  // namespace
 
 void Log::Write(Level level, std::string_view message) {
-    if (g_capture) {
+    // The save writer thread logs too.
+    static std::mutex captureMutex;
+    if (std::lock_guard lock(captureMutex); g_capture) {
         g_capture->append(message);
         g_capture->push_back('\n');
     }

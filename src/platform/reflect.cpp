@@ -31,6 +31,34 @@ void ClassRegistry::Add(ClassInfo info) {
     classes_.push_back(std::make_unique<ClassInfo>(std::move(info)));
 }
 
+namespace {
+bool HoldsReference(const TypeOps& ops) {
+    switch (ops.kind) {
+        case FieldKind::ObjectRef:
+            return true;
+        case FieldKind::List:
+            return HoldsReference(*ops.element);
+        case FieldKind::Struct:
+            for (const FieldInfo& f : *ops.fields())
+                if (HoldsReference(*f.ops)) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void MarkFieldSaved(const std::string& className, FieldInfo& field) {
+    // A reference names an object of one run; the next run's objects are new ones.
+    if (HoldsReference(*field.ops)) {
+        Log::Error("{}: field '{}' holds references and cannot be saved; it is not saved",
+                   className, field.name);
+        assert(!"FieldTable::Saved: saved fields cannot hold references");
+        return;
+    }
+    field.saved = true;
+}
+
 const ClassInfo* ClassRegistry::Find(std::string_view name) const {
     for (const auto& c : classes_)
         if (c->name == name) return c.get();

@@ -13,6 +13,11 @@
 //   };
 //   SV_REGISTER_COMPONENT(RandomPointGenerator);   // in the .cpp
 //
+// A field the player's progress keeps is marked where it is declared, and nowhere else:
+//   t.Field("_collectedMoney", &PlayerManager::_collectedMoney).Saved();
+// The automatic-save manager (platform/save/auto_save.h) saves the marked fields of every
+// component on an object with a persistent id, in declaration order.
+//
 // Supported field types: bool, integers, float, double, std::string, Vector2, Vector3,
 // Quaternion (written as Euler degrees [x, y, z] or [x, y, z, w]), Color, enums (by number or
 // by name when names are given), pointers to GameObject, Transform, any Component class, any
@@ -79,7 +84,13 @@ struct FieldInfo {
     // its Component* for a component class, its Asset* for an asset class, and the struct itself
     // for a plain struct (so classes with more than one base work too).
     std::function<void*(void* object)> access;
+    // Kept by the save store for tagged objects (declared with .Saved(), see FieldTable).
+    bool saved = false;
 };
+
+// Marks the field as saved; refuses (logs, asserts) a field that holds references, since a save
+// file outlives the objects they name.
+void MarkFieldSaved(const std::string& className, FieldInfo& field);
 
 // --- Type traits mapping C++ types to TypeOps -----------------------------------------------
 
@@ -239,6 +250,13 @@ struct FieldTable {
                         [member](void* obj) -> void* { return &(FromFieldOwner<T>(obj)->*member); }});
         return *this;
     }
+    // The field just declared is also saved with the player's progress when its object is tagged
+    // (has a persistent id). Saved fields are written in declaration order:
+    //   t.Field("_collectedMoney", &PlayerManager::_collectedMoney).Saved();
+    FieldTable& Saved() {
+        if (!out->empty()) MarkFieldSaved(std::string(typeid(T).name()), out->back());
+        return *this;
+    }
 };
 
 template <class V>
@@ -264,6 +282,11 @@ struct ClassInfo {
         for (auto& f : fields)
             if (f.name == n) return &f;
         return nullptr;
+    }
+    bool HasSavedFields() const {
+        for (auto& f : fields)
+            if (f.saved) return true;
+        return false;
     }
 };
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "core/interfaces.h"
@@ -55,6 +56,8 @@ public:
     virtual void ActivateTimer(bool value) = 0;
     // Redraws the timer circle at once (a generator starting a cycle). Default: nothing.
     virtual void UpdateVisualsBase() {}
+    // Replaces the label's text (the bank writes the displayed balance). Default: nothing.
+    virtual void SetText(std::string_view text) {}
 };
 
 // ---------------------------------------------------------------------------------------------

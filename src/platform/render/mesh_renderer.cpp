@@ -2,11 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
+#include "platform/render/render_world.h"
+
 namespace sv {
 
 SV_REGISTER_ASSET(Material);
 SV_REGISTER_ASSET(Mesh);
 SV_REGISTER_COMPONENT(MeshRenderer);
+
+void Material::OnLoaded() {
+    if (emission < 0 || emission > 1) {
+        Log::Warn("Material '{}': emission {} is outside 0..1; clamped", id(), emission);
+        emission = mathf::Clamp01(emission);
+    }
+}
+
+void Mesh::OnLoaded() {
+    if (parts.empty()) Log::Warn("Mesh '{}' has no parts; it draws nothing", id());
+    MarkChanged();
+}
+
+void Mesh::MarkChanged() {
+    ++version_;
+}
 
 void Mesh::GetBounds(Vector3& min, Vector3& max) const {
     if (parts.empty()) {
@@ -26,6 +45,37 @@ void Mesh::GetBounds(Vector3& min, Vector3& max) const {
             max = {std::max(max.x, w.x), std::max(max.y, w.y), std::max(max.z, w.z)};
         }
     }
+}
+
+void Mesh::Refresh() const {
+    if (builtVersion_ == version_) return;
+    ExpandParts(*this, instances_);
+    Vector3 mn, mx;
+    GetBounds(mn, mx);
+    bounds_ = {mn, mx};
+    builtVersion_ = version_;
+}
+
+Bounds Mesh::LocalBounds() const {
+    Refresh();
+    return bounds_;
+}
+
+const std::vector<PrimitiveInstance>& Mesh::Instances() const {
+    Refresh();
+    return instances_;
+}
+
+MeshRenderer::~MeshRenderer() {
+    if (world_) world_->Remove(*this);
+}
+
+void MeshRenderer::OnEnable() {
+    if (RenderWorld* w = RenderWorld::Current()) w->Add(*this);
+}
+
+void MeshRenderer::OnDisable() {
+    if (world_) world_->Remove(*this);
 }
 
 }  // namespace sv

@@ -78,6 +78,7 @@ struct Window::Impl {
     int width = 0;  // drawable pixels
     int height = 0;
     float clear[3] = {0.08f, 0.09f, 0.11f};
+    std::function<void(const SDL_Event&)> eventHook;
 
     // EndFrame copies each finished frame here just before the swap. After a swap the back
     // buffer is undefined and the front buffer cannot be read back everywhere (llvmpipe under
@@ -286,8 +287,10 @@ void Window::Close() {
     // Keep what the caller chose (clear colour, vsync) for a later Open; drop the rest.
     WindowSettings settings = std::move(m.settings);
     float clear[3] = {m.clear[0], m.clear[1], m.clear[2]};
+    auto eventHook = std::move(m.eventHook);
     m = Impl{};
     m.settings = std::move(settings);
+    m.eventHook = std::move(eventHook);
     std::copy(std::begin(clear), std::end(clear), std::begin(m.clear));
 }
 
@@ -302,6 +305,7 @@ bool Window::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
+        if (m.eventHook) m.eventHook(e);
         if (e.type == SDL_QUIT) {
             m.quitRequested = true;
         } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == m.windowId) {
@@ -380,6 +384,11 @@ void Window::SetVsync(bool on) {
         impl_->MakeCurrent();
         impl_->ApplyVsync();
     }
+}
+
+void Window::SetEventHook(std::function<void(const SDL_Event&)> hook) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    impl_->eventHook = std::move(hook);
 }
 
 bool Window::HasFocus() const {

@@ -14,8 +14,11 @@
 // nothing that includes this header sees them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+
+union SDL_Event;
 
 namespace sv {
 
@@ -49,6 +52,9 @@ public:
     // the player asked to quit (window closed, SDL_QUIT) and keeps returning false after that;
     // also false when the window is not open.
     bool PollEvents();
+    // Called by PollEvents with every event, after ImGui has seen it (the input backend feeds
+    // the keyboard, controllers and the floating stick from here). Kept across Close/Open.
+    void SetEventHook(std::function<void(const SDL_Event&)> hook);
 
     // Sets the viewport to the drawable, clears colour/depth/stencil to the clear colour and
     // opens an ImGui frame.

@@ -1,0 +1,79 @@
+// SaveStore: the save file on disk. One file ("SaveFile.es3") in the game's data directory, its
+// backup (the previous good save, "SaveFile.es3.bak") and the temporary file a write goes
+// through ("SaveFile.es3.tmp").
+//
+// A write never costs the player the last good save:
+//   1. the new contents go to the temporary file, which is flushed to the disk;
+//   2. the current file, when it is a good save, becomes the backup (a hard link, so the current
+//      file stays in place; a copy where links are not possible);
+//   3. the temporary file is renamed over the current one (atomic), and the directory flushed.
+// A crash before 3 leaves the previous save in place; after it, the new one.
+//
+// Writes come from the main thread and from the auto-save manager's writer thread. They never
+// overlap: a second writer waits for the first. Each save takes a sequence number when its values
+// are captured (BeginSave, main thread); a write whose save is older than one already on disk, or
+// than the last Delete, is dropped, so a slow background save cannot overwrite a newer save or
+// bring a deleted one back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace sv {
+
+class SaveStore {
+public:
+    static constexpr const char* kDefaultFileName = "SaveFile.es3";
+
+    explicit SaveStore(std::string directory, std::string fileName = kDefaultFileName);
+
+    const std::string& directory() const { return directory_; }
+    const std::string& path() const { return path_; }
+    std::string backupPath() const { return path_ + ".bak"; }
+    std::string tempPath() const { return path_ + ".tmp"; }
+
+    enum class Source { Main, Backup };
+    // Reads the current file or the backup. A missing file: false with *exists = false.
+    bool Read(Source source, std::string* bytes, bool* exists, std::string* error) const;
+    // The loader tells the store whether the file on disk held a good save; only a good save is
+    // kept as the backup when the next write replaces it.
+    void SetMainIsGood(bool good);
+
+    // Main thread, when a save's values are captured: its place in the order of saves.
+    uint64_t BeginSave() { return nextSequence_.fetch_add(1) + 1; }
+
+    enum class WriteResult { Written, Superseded, Failed };
+    // Any thread. Writes `bytes` as the save numbered `sequence` (see the file comment). Failures
+    // are logged and leave the previous file in place.
+    WriteResult Write(uint64_t sequence, std::string_view bytes);
+
+    // Removes the save, its backup and any temporary file, and voids every save begun before.
+    // Waits for a write in progress. False (logged) when a file could not be removed.
+    bool Delete();
+
+    uint64_t writesCompleted() const { return writes_.load(); }
+
+    // Tests: called after each step of a write (with the step's name), so a test can stop the
+    // program there and see what a crash at that point leaves behind.
+    enum class WriteStep { TempWritten, BackupKept, Renamed };
+    void SetStepHookForTesting(std::function<void(WriteStep)> hook) { stepHook_ = std::move(hook); }
+
+private:
+    bool KeepBackup(std::string* error);
+
+    std::string directory_;
+    std::string path_;
+    mutable std::mutex writeMutex_;  // one write (or delete) at a time
+    bool mainIsGood_ = false;        // guarded by writeMutex_
+    uint64_t lastWritten_ = 0;       // guarded by writeMutex_
+    uint64_t voidBefore_ = 0;        // guarded by writeMutex_: saves below this were deleted
+    std::atomic<uint64_t> nextSequence_{0};
+    std::atomic<uint64_t> writes_{0};
+    std::function<void(WriteStep)> stepHook_;
+};
+
+}  // namespace sv

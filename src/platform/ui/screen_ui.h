@@ -1,0 +1,113 @@
+// ScreenUi: the engine system behind every UiText, UiImage and UiButton (ui_element.h).
+//
+// Each frame, in LateStep (after the render world moved the cameras):
+//   1. layout: every enabled element gets its screen rect, depth and visibility — screen
+//      elements from their anchors, world elements projected by the main camera;
+//   2. draw order: world elements first, far to near (the elements of one UiGroup share the
+//      group's depth and keep their own order), then screen elements; within that by `order`,
+//      then by when they were enabled.
+// Headless, that is all: tests ask the elements where they are and whether they show. The
+// window calls Draw(width, height) inside its ImGui frame, after the store is drawn; it draws
+// the visible elements on ImGui's background list (under ImGui's own windows such as the status
+// panel) and reads the mouse, whose presses reach the game at the next frame's BeforeUpdate.
+//
+// Pointer: PointerDown/PointerUp (and Click = both) at a screen point in pixels; tests call them
+// directly between frames (a scripted pointer), the window through the mouse. See ui_button.h
+// for what a press does. Hit tests use the last layout, refreshed first.
+//
+// Sizes: screen-space pixel values are for a screen kReferenceHeight pixels high and scale with
+// the real height (ScaleFactor()). Nothing is allocated in a steady-state frame: the element and
+// draw lists keep their capacity and sorting works in place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/ui/ui_element.h"
+
+namespace sv {
+
+class Camera;
+
+class ScreenUi : public EngineSystem {
+public:
+    static constexpr float kReferenceHeight = 720;
+    static constexpr size_t kInitialCapacity = 1024;
+
+    ScreenUi();
+    ~ScreenUi() override;
+    ScreenUi(const ScreenUi&) = delete;
+    ScreenUi& operator=(const ScreenUi&) = delete;
+
+    // The most recently made system still alive, or nullptr.
+    static ScreenUi* Current();
+
+    // --- Frame -----------------------------------------------------------------------------------
+    void BeforeUpdate() override;  // delivers the window's queued pointer presses
+    void LateStep() override { Layout(); }
+    void OnSceneUnloading(Scene& scene) override;
+
+    // Lays every element out now (LateStep does this each frame).
+    void Layout();
+    // The screen the layout is for, pixels (the render world's viewport; 1280 x 720 headless).
+    int ScreenWidth() const { return width_; }
+    int ScreenHeight() const { return height_; }
+    float ScaleFactor() const { return float(height_) / kReferenceHeight; }
+
+    // --- Pointer
+    // -----------------------------------------------------------------------------------
+    void PointerDown(Vector2 screen);
+    void PointerUp(Vector2 screen);
+    void Click(Vector2 screen) {
+        PointerDown(screen);
+        PointerUp(screen);
+    }
+    // The topmost visible raycast target under the point, or nullptr.
+    UiElement* HitTest(Vector2 screen);
+    bool PointerHeld() const { return held_; }
+
+    // --- Window
+    // ------------------------------------------------------------------------------------ Draws
+    // the visible elements; call between Window::BeginFrame and EndFrame.
+    void Draw(int width, int height);
+
+    // --- Queries
+    // -----------------------------------------------------------------------------------
+    size_t ElementCount() const { return elements_.size(); }
+    // Back to front, as of the last layout.
+    const std::vector<UiElement*>& DrawList() const { return drawList_; }
+
+    // --- Element use
+    // ---------------------------------------------------------------------------------
+    void Add(UiElement& e);
+    void Remove(UiElement& e);
+
+private:
+    struct PointerEvent {
+        Vector2 position;
+        bool down;
+    };
+    static constexpr int kMaxQueuedPointerEvents = 8;
+
+    void LayoutElement(UiElement& e, const Camera* camera, float fovScale);
+    void ReleasePress(UiElement* e);
+    void DrawElement(UiElement& e);
+    void ReadMouse();
+
+    std::vector<UiElement*> elements_;
+    std::vector<UiElement*> drawList_;
+    int width_ = 1280;
+    int height_ = 720;
+    uint32_t nextSerial_ = 1;
+
+    Handle<UiElement> pressed_;
+    bool held_ = false;
+    PointerEvent queued_[kMaxQueuedPointerEvents];
+    int queuedCount_ = 0;
+    bool mouseWasDown_ = false;
+};
+
+}  // namespace sv

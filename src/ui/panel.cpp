@@ -1,0 +1,88 @@
+#include "ui/panel.h"
+
+#include "core/game_manager.h"
+#include "economy/quality_manager.h"
+#include "persistence/reset_game.h"
+#include "platform/render/render_world.h"
+#include "platform/time.h"
+
+namespace shopvale {
+
+SV_REGISTER_COMPONENT(Panel);
+SV_REGISTER_COMPONENT(SettingsPanel);
+
+// --- Panel ----------------------------------------------------------------------------------------
+
+void Panel::Start() {
+    if (_enableButton) _enableButton->onClick.AddListener(this, &Panel::Enable);
+    if (_disableButton) _disableButton->OnButtonPressed.AddListener(this, &Panel::Disable);
+    listening_ = true;
+    SetPanelActive(false);
+}
+
+void Panel::OnDestroy() {
+    if (!listening_) return;
+    listening_ = false;
+    // The buttons may be on objects that outlive this one.
+    if (_enableButton) _enableButton->onClick.RemoveListener(this, &Panel::Enable);
+    if (_disableButton) _disableButton->OnButtonPressed.RemoveListener(this, &Panel::Disable);
+}
+
+void Panel::SetPanelActive(bool active) {
+    if (_uiPanel) _uiPanel->SetActive(active);
+}
+
+// --- SettingsPanel --------------------------------------------------------------------------------
+
+void SettingsPanel::Reflect(sv::FieldTable<SettingsPanel>& t) {
+    ReflectPanel(t);
+    t.Field("_shadowsToggle", &SettingsPanel::_shadowsToggle);
+    t.Field("_vsyncToggle", &SettingsPanel::_vsyncToggle);
+    t.Field("_joystickToggle", &SettingsPanel::_joystickToggle);
+    t.Field("_joystick", &SettingsPanel::_joystick);
+    t.Field("_mainLight", &SettingsPanel::_mainLight);
+    t.Field("_resetProgressButton", &SettingsPanel::_resetProgressButton);
+}
+
+void SettingsPanel::Awake() {
+    if (_shadowsToggle) _shadowsToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleShadows);
+    if (_vsyncToggle) _vsyncToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleVSync);
+    if (_resetProgressButton) _resetProgressButton->onClick.AddListener(this, &SettingsPanel::ResetGame);
+    if (_joystickToggle) _joystickToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleJoystick);
+    listening_ = true;
+}
+
+void SettingsPanel::OnDestroy() {
+    Panel::OnDestroy();
+    if (!listening_) return;
+    listening_ = false;
+    if (_shadowsToggle) _shadowsToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleShadows);
+    if (_vsyncToggle) _vsyncToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleVSync);
+    if (_resetProgressButton) _resetProgressButton->onClick.RemoveListener(this, &SettingsPanel::ResetGame);
+    if (_joystickToggle) _joystickToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleJoystick);
+}
+
+void SettingsPanel::SetPanelActive(bool active) {
+    Panel::SetPanelActive(active);
+    if (GameManager* game = GameManager::I()) game->PauseGame(active, true);
+}
+
+void SettingsPanel::ToggleShadows(bool value) {
+    // The quality manager holds the renderer's pipeline settings; without it, the renderer's own.
+    sv::RenderPipelineSettings* pipeline = nullptr;
+    if (QualityManager* quality = QualityManager::I()) pipeline = quality->data;
+    if (!pipeline)
+        if (sv::RenderWorld* world = sv::RenderWorld::Current()) pipeline = &world->pipeline();
+    if (pipeline) pipeline->shadows = value;
+    if (_mainLight) _mainLight->shadows = value ? sv::LightShadows::Soft : sv::LightShadows::None;
+}
+
+void SettingsPanel::ToggleVSync(bool value) { sv::Time::SetVsync(value); }
+
+void SettingsPanel::ToggleJoystick(bool value) {
+    if (_joystick) _joystick->SetMagnetFactor(value ? kJoystickMagnetOn : kJoystickMagnetOff);
+}
+
+void SettingsPanel::ResetGame() { shopvale::ResetGame(); }
+
+}  // namespace shopvale

@@ -1,0 +1,7 @@
+#include "ui/timer_ui.h"
+
+namespace shopvale {
+
+SV_REGISTER_COMPONENT(TimerUI);
+
+}  // namespace shopvale

@@ -1,0 +1,179 @@
+// The screen UI in the real window (under Xvfb in CI): the store scene with its HUD (the balance
+// with the coin, the rating bar) and a price label floating over a point near the player, drawn
+// by ImGui over the OpenGL store, read back from the window's screenshot. Where each piece must be
+// comes from the layout the headless code computed for the same frame.
+// Without a display the test skips.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "platform/render/gl_backend.h"
+#include "platform/render/render_world.h"
+#include "platform/ui/screen_ui.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_text.h"
+#include "platform/window/window.h"
+#include "ui/hover_ui_manager.h"
+#include "ui/unlock_collector_gui.h"
+
+namespace shopvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Picture {
+public:
+    explicit Picture(const std::string& path) {
+        int channels = 0;
+        if (unsigned char* data = stbi_load(path.c_str(), &w_, &h_, &channels, 3)) {
+            pixels_.assign(data, data + size_t(w_) * h_ * 3);
+            stbi_image_free(data);
+        }
+    }
+    bool Loaded() const { return !pixels_.empty(); }
+    Rgb At(int x, int y) const {
+        x = std::clamp(x, 0, w_ - 1);
+        y = std::clamp(y, 0, h_ - 1);
+        const unsigned char* p = &pixels_[(size_t(y) * w_ + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels inside the rect that pass the test.
+    template <class Test>
+    int Count(const sv::UiRect& r, Test test) const {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.y + r.height); ++y)
+            for (int x = int(r.x); x < int(r.x + r.width); ++x) n += test(At(x, y)) ? 1 : 0;
+        return n;
+    }
+
+private:
+    int w_ = 0, h_ = 0;
+    std::vector<unsigned char> pixels_;
+};
+
+bool CoinYellow(Rgb c) {
+    return c.r > 200 && c.g > 150 && c.b < 90;
+}
+bool White(Rgb c) {
+    return c.r > 225 && c.g > 225 && c.b > 225;
+}
+bool Green(Rgb c) {
+    return c.g > c.r + 60 && c.g > c.b + 60;
+}
+
+// A point near the player that a label can hang over.
+class Spot : public sv::Component, public IHoverable {
+public:
+    sv::Transform* GetTransform() const override { return transform(); }
+    sv::Vector3 HoverAbove() const override { return transform()->TransformPoint(UIOffset()); }
+    sv::Vector3 UIOffset() const override { return {0, 2.2f, 0}; }
+    sv::Transform* Center() const override { return transform(); }
+    uint8_t Ticks() const override { return 0; }
+};
+
+class UiWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sv::Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
+        dir_ = fs::temp_directory_path() / ("shopvale-ui-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    fs::path dir_;
+};
+
+TEST_F(UiWindow, TheHudAndAWorldLabelAreDrawnOverTheStore) {
+    Options options;
+    options.saveDir = (dir_ / "save").string();
+    options.timeServerHost = "127.0.0.1";
+    options.timeServerPort = 9;  // refused at once: no network
+    GameSession session(options);
+    std::string error;
+    ASSERT_TRUE(session.Start(&error)) << error;
+    sv::Engine& engine = session.engine();
+
+    sv::Window window;
+    sv::WindowSettings settings;
+    settings.vsync = false;
+    ASSERT_TRUE(window.Open(settings));
+    engine.render().SetViewportSize(window.Width(), window.Height());
+    engine.render().SetBackend(sv::MakeGlRenderBackend());
+
+    // A price label over a spot a metre and a half from the player (who starts at (0, 0, -4)).
+    sv::GameObject* spotObject = engine.scene().CreateGameObject("Spot");
+    spotObject->transform()->SetPosition({1.5f, 0, -3});
+    auto* spot = spotObject->AddComponent<Spot>();
+    HoverUIManager* labels = HoverUIManager::I();
+    ASSERT_NE(labels, nullptr);
+    UnlockCollectorGUI* price = labels->AddUnlockUI(nullptr);
+    ASSERT_NE(price, nullptr);
+    price->SetHoverAbove(spot);
+    price->UpdateAllText(1250);
+
+    for (int frame = 0; frame < 45 && window.PollEvents(); ++frame) {
+        engine.Step(1.0f / 60.0f);
+        window.BeginFrame();
+        engine.render().Draw(window.Width(), window.Height());
+        engine.ui().Draw(window.Width(), window.Height());
+        window.EndFrame();
+    }
+    const fs::path png = dir_ / "ui.png";
+    ASSERT_TRUE(window.SaveScreenshot(png.string()));
+    if (const char* keep = std::getenv("SHOPVALE_UI_SCREENSHOT"))
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    engine.render().SetBackend(nullptr);  // before the GL context goes
+    window.Close();
+
+    Picture pic(png.string());
+    ASSERT_TRUE(pic.Loaded());
+
+    // The label is shown, grown to full size, and reads the price.
+    ASSERT_TRUE(price->IsActivated());
+    EXPECT_EQ(price->text->text(), "1,250");
+    ASSERT_TRUE(price->text->VisibleOnScreen());
+    sv::UiImage* labelCoin =
+        price->gameObject()->transform()->Find("Coin")->gameObject()->GetComponent<sv::UiImage>();
+    ASSERT_TRUE(labelCoin->VisibleOnScreen());
+    const sv::UiRect coinRect = labelCoin->ScreenRect();
+    EXPECT_GT(pic.Count(coinRect, CoinYellow), int(coinRect.width * coinRect.height * 0.3f))
+        << "label coin";
+    EXPECT_GT(pic.Count(price->text->ScreenRect(), White), 40) << "label text";
+
+    // The HUD: the coin of "<sprite=0>", the balance "80" in white, the rating bar full and green.
+    auto element = [&](const char* name) {
+        sv::GameObject* go = engine.scene().Find(name);
+        return go ? go->GetComponent<sv::UiElement>() : nullptr;
+    };
+    sv::UiElement* hudCoin = element("BalanceCoin");
+    sv::UiElement* balance = element("BalanceText");
+    sv::UiElement* rating = element("RatingFill");
+    ASSERT_TRUE(hudCoin && balance && rating);
+    EXPECT_EQ(static_cast<sv::UiText*>(balance)->text(), "80");
+    const sv::UiRect hudCoinRect = hudCoin->ScreenRect();
+    // The tag's coin is a little smaller than the text's line: a fifth of its box is its gold face.
+    EXPECT_GT(pic.Count(hudCoinRect, CoinYellow), int(hudCoinRect.width * hudCoinRect.height * 0.2f))
+        << "HUD coin";
+    EXPECT_GT(pic.Count(balance->ScreenRect(), White), 30) << "balance";
+    const sv::UiRect bar = rating->ScreenRect();
+    EXPECT_GT(pic.Count(bar, Green), int(bar.width * bar.height * 0.6f)) << "rating bar";
+    // Next to the label, away from its panel, the store shows: no coin colour there.
+    const sv::UiRect beside{coinRect.x - 3 * coinRect.width, coinRect.y, coinRect.width,
+                            coinRect.height};
+    EXPECT_EQ(pic.Count(beside, CoinYellow), 0);
+}
+
+}  // namespace
+}  // namespace shopvale
