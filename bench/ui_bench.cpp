@@ -97,4 +97,19 @@ void BM_ScreenUiLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenUiLayout);
 
+// The window's share: the layout and then the draw order read back (sorted only when out of order).
+void BM_ScreenUiLayoutAndDrawOrder(benchmark::State& state) {
+    LabelStore store;
+    for (int i = 0; i < 240; ++i) store.Frame();
+    const uint64_t before = bench::Allocations();
+    for (auto _ : state) {
+        store.engine.ui().Layout();
+        benchmark::DoNotOptimize(store.engine.ui().DrawList().data());
+    }
+    state.counters["allocs/layout"] =
+        benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations()));
+    state.counters["elements"] = double(store.engine.ui().ElementCount());
+}
+BENCHMARK(BM_ScreenUiLayoutAndDrawOrder);
+
 }  // namespace

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libglew-dev libgl-dev libgl1-mesa-dri mesa-utils
   libimgui-dev
   libbullet-dev

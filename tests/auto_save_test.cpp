@@ -289,6 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
             ProbeFile(R"("flag":{"type":"bool","value":true},"small":{"type":"int","value":300})"),
             "fits uint8"},
         DamageCase{
+            "NumberBeyondADouble",
+            ProbeFile(
+                R"("flag":{"type":"bool","value":true},"ratio":{"type":"double","value":4e364})"),
+            "invalid JSON: number overflow parsing '4e364'"},
+        DamageCase{
             "FloatTooLarge",
             ProbeFile(
                 R"("flag":{"type":"bool","value":true},"ratio":{"type":"float","value":1e300})"),

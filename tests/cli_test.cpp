@@ -69,10 +69,41 @@ TEST(CommandLine, HeadlessRunWritesItsSummary) {
     nlohmann::json j = nlohmann::json::parse(in);
     EXPECT_EQ(j["scene"], "Shopvale");
     EXPECT_GE(j["frames"].get<int>(), 180);
-    EXPECT_NEAR(j["gameSeconds"].get<double>(), 3.0, 0.05);
-    EXPECT_GT(j["realSeconds"].get<double>(), 0.0);
-    EXPECT_LT(j["realSeconds"].get<double>(), 3.0) << "--fast does not wait for the wall clock";
-    EXPECT_TRUE(j["frameMs"].contains("p99"));
+    EXPECT_NEAR(j["game_seconds"].get<double>(), 3.0, 0.05);
+    EXPECT_GT(j["real_seconds"].get<double>(), 0.0);
+    EXPECT_LT(j["real_seconds"].get<double>(), 3.0) << "--fast does not wait for the wall clock";
+    // Every key a reader of the summary relies on, with its kind.
+    enum class Kind { Number, Count, List };
+    struct Key {
+        const char* pointer;
+        Kind kind;
+    };
+    const Key keys[] = {
+        {"/game_seconds", Kind::Number},       {"/real_seconds", Kind::Number},
+        {"/frames", Kind::Count},              {"/balance", Kind::Number},
+        {"/earned", Kind::Number},             {"/level", Kind::Count},
+        {"/unlockers_unlocked", Kind::Count},  {"/unlockers_total", Kind::Count},
+        {"/customers_served", Kind::Count},    {"/items_sold", Kind::Count},
+        {"/rating", Kind::Number},             {"/bots/visitors", Kind::Count},
+        {"/bots/workers", Kind::Count},        {"/bots/guards", Kind::Count},
+        {"/bots/thieves", Kind::Count},        {"/frame_ms/p50", Kind::Number},
+        {"/frame_ms/p99", Kind::Number},       {"/invariants/checked", Kind::Count},
+        {"/invariants/violations", Kind::List},
+    };
+    for (const Key& k : keys) {
+        const nlohmann::json::json_pointer at(k.pointer);
+        ASSERT_TRUE(j.contains(at)) << k.pointer << "\n" << j.dump(2);
+        const nlohmann::json& v = j[at];
+        switch (k.kind) {
+            case Kind::Number: EXPECT_TRUE(v.is_number()) << k.pointer; break;
+            case Kind::Count: EXPECT_TRUE(v.is_number_integer() && v.get<int64_t>() >= 0) << k.pointer; break;
+            case Kind::List: EXPECT_TRUE(v.is_array()) << k.pointer; break;
+        }
+    }
+    EXPECT_LE(j["frame_ms"]["p50"].get<double>(), j["frame_ms"]["p99"].get<double>());
+    EXPECT_GE(j["invariants"]["checked"].get<int>(), 3) << "checked once a game second and at the end";
+    EXPECT_LE(j["unlockers_unlocked"].get<int>(), j["unlockers_total"].get<int>());
+    EXPECT_TRUE(j["invariants"]["violations"].empty()) << j.dump(2);
 }
 
 TEST(CommandLine, SummaryToStandardOutputIsOneJsonObject) {
@@ -90,7 +121,8 @@ TEST(CommandLine, NoDisplayFallsBackToHeadlessWithASummary) {
     auto start = r.output.find('{');
     ASSERT_NE(start, std::string::npos) << r.output;
     nlohmann::json j = nlohmann::json::parse(r.output.substr(start));
-    EXPECT_NEAR(j["gameSeconds"].get<double>(), 60.0, 0.05);
+    EXPECT_NEAR(j["game_seconds"].get<double>(), 600.0, 0.05) << "ten minutes of the store";
+    EXPECT_TRUE(j.contains("autopilot")) << "the built-in player plays when nobody can";
 }
 
 TEST(CommandLine, WindowedRunSavesAScreenshot) {

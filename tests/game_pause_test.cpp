@@ -42,6 +42,20 @@ TEST_F(PauseTest, PauseTakesEffectOneFrameLater) {
     EXPECT_TRUE(game->Paused());
 }
 
+// The frame on which the pause takes hold must not throw interface tweens forward: at one
+// step they would advance by the frame's unpaused step times the new tween scale of 100.
+TEST_F(PauseTest, ATweenKeepsRealSpeedThroughTheFrameThePauseTakesHold) {
+    float value = 0;
+    engine.tweens().To(0.0f, 1.0f, 1.0f, [&value](float v) { value = v; });
+    engine.Step(0.016f);
+    game->PauseGame(true, false);
+    engine.Step(0.016f);  // the pause takes hold during this frame's Update
+    EXPECT_TRUE(game->Paused());
+    EXPECT_NEAR(value, 0.032f, 0.002f);
+    for (int i = 0; i < 10; ++i) engine.Step(0.016f);
+    EXPECT_NEAR(value, 0.192f, 0.004f) << "paused: tweens still run at real speed";
+}
+
 TEST_F(PauseTest, TwoPausesInOneFrameBothApplyTheSameValues) {
     game->PauseGame(true, false);
     game->PauseGame(true, false);

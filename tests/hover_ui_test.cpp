@@ -10,8 +10,10 @@
 
 #include "alloc_counter.h"
 #include "core/extensions.h"
+#include "economy/money_notification.h"
 #include "platform/localization.h"
 #include "platform/pool.h"
+#include "platform/prefab.h"
 #include "platform/render/camera.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui_image.h"
@@ -20,13 +22,11 @@
 #include "ui/collectible_icon_ui.h"
 #include "ui/collector_gui.h"
 #include "ui/hover_ui_manager.h"
+#include "ui/money_notification_label.h"
 #include "ui/timer_circle.h"
 #include "ui/timer_text_countdown_gui.h"
 #include "ui/timer_ui.h"
 #include "ui/ui_text_updater.h"
-#include "economy/money_notification.h"
-#include "platform/prefab.h"
-#include "ui/money_notification_label.h"
 #include "ui/unlock_collector_gui.h"
 #include "unlock_fixture.h"
 
@@ -397,7 +397,7 @@ TEST_F(HoverUITest, AMoneyNotificationIsAWorldTextWithTheCoin) {
     const float grown = texts[0]->PixelsPerUnit();
     Frames(30);
     EXPECT_GT(texts[0]->PixelsPerUnit(), grown);  // still scaling in
-    Frames(200);  // hidden and back in the pool
+    Frames(200);                                  // hidden and back in the pool
     EXPECT_FALSE(texts[0]->VisibleOnScreen());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "characters/level_manager.h"
 #include "core/game_manager.h"
@@ -339,13 +340,22 @@ TEST(Preferences, KeepTheirValuesInTheirOwnFileAndSurviveADamagedOne) {
         EXPECT_EQ(prefs.GetInt("locale", 7), 7) << "another type answers the fallback";
         EXPECT_FALSE(prefs.HasKey("missing"));
     }
-    WriteText(dir.File("Preferences.json"), "{\"vsync\": 1,");
-    std::string log;
-    sv::Log::SetCapture(&log);
-    sv::Preferences damaged(dir.path());
-    sv::Log::SetCapture(nullptr);
-    EXPECT_EQ(damaged.size(), 0u);
-    EXPECT_NE(log.find("Preferences.json is damaged"), std::string::npos) << log;
+    for (const char* text : {"{\"vsync\": 1,", "{\"volume\": 4e364}"}) {
+        WriteText(dir.File("Preferences.json"), text);
+        std::string log;
+        sv::Log::SetCapture(&log);
+        sv::Preferences damaged(dir.path());
+        sv::Log::SetCapture(nullptr);
+        EXPECT_EQ(damaged.size(), 0u) << text;
+        EXPECT_NE(log.find("Preferences.json is damaged"), std::string::npos) << log;
+    }
+    // A number no float can hold is not read as infinity (which would be saved back as 0).
+    WriteText(dir.File("Preferences.json"), R"({"volume": 1e300, "gain": 3.4028235e+38,
+                                                "loud": 444444444444445444444444444444444444444})");
+    sv::Preferences huge(dir.path());
+    EXPECT_FALSE(huge.HasKey("volume"));
+    EXPECT_FALSE(huge.HasKey("loud"));
+    EXPECT_EQ(huge.GetFloat("gain"), std::numeric_limits<float>::max());
 }
 
 }  // namespace

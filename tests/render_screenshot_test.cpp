@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "answered_age_save.h"
 #include "app/game_session.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_world.h"
@@ -64,8 +65,8 @@ protected:
     void SetUp() override {
         if (!sv::Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
         dir_ = fs::temp_directory_path() / ("shopvale-render-" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "save-window");
-        fs::create_directories(dir_ / "save-headless");
+        for (const char* save : {"save-window", "save-headless"})
+            shopvale::test::WriteSaveWithAgeAnswered(dir_ / save);
     }
     void TearDown() override {
         std::error_code ignored;

@@ -375,6 +375,8 @@ const BrokenScene kBrokenScenes[] = {
     {"BadJson", "{\n  \"objects\": [\n    { \"id\": \"a\" \"name\": \"A\" }\n  ]\n}",
      "broken.json: invalid JSON: parse error at line 3, column"},
     {"KeyTwiceInOneObject", R"({"objects": [{"id": "a", "id": "b"}]})", "key \"id\" appears twice"},
+    {"NumberBeyondADouble", R"({"objects": [{"id": "a", "position": [1e400, 0, 0]}]})",
+     "broken.json: invalid JSON: number overflow parsing '1e400'"},
     {"UnknownFileKey", R"({"objets": []})", "broken.json: unknown key 'objets'"},
     {"UnsupportedVersion", R"({"version": 2, "objects": []})", "unsupported version 2"},
     {"UnknownObjectKey", R"({"objects": [{"id": "a", "name": "A", "colour": [1, 0, 0]}]})",

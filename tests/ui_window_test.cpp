@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/age_panel.h"
 #include "app/game_session.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
+#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 #include "platform/window/window.h"
@@ -123,13 +125,27 @@ TEST_F(UiWindow, TheHudAndAWorldLabelAreDrawnOverTheStore) {
     price->SetHoverAbove(spot);
     price->UpdateAllText(1250);
 
-    for (int frame = 0; frame < 45 && window.PollEvents(); ++frame) {
+    auto frame = [&] {
         engine.Step(1.0f / 60.0f);
         window.BeginFrame();
         engine.render().Draw(window.Width(), window.Height());
         engine.ui().Draw(window.Width(), window.Height());
         window.EndFrame();
+    };
+    for (int i = 0; i < 3 && window.PollEvents(); ++i) frame();
+    // A first run asks the player's age over the store: answer it as the player would, with the
+    // pointer on the panel's buttons.
+    if (AgePanel* age = engine.scene().FindObjectOfType<AgePanel>(); age && age->Shown()) {
+        for (SelectAgeRow* row : age->Rows())
+            if (row->AgeValue() == 30) engine.ui().Click(row->Button()->ScreenRect().Center());
+        frame();
+        sv::Transform* confirm = age->transform()->Find("Confirm");
+        ASSERT_NE(confirm, nullptr);
+        engine.ui().Click(confirm->gameObject()->GetComponent<sv::UiButton>()->ScreenRect().Center());
+        frame();
+        ASSERT_FALSE(age->Shown()) << "the age question is still open";
     }
+    for (int i = 0; i < 42 && window.PollEvents(); ++i) frame();
     const fs::path png = dir_ / "ui.png";
     ASSERT_TRUE(window.SaveScreenshot(png.string()));
     if (const char* keep = std::getenv("SHOPVALE_UI_SCREENSHOT"))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "economy/expansion_parameters.h"
 #include "products/shelf.h"
 #include "unlock_fixture.h"
 
@@ -496,6 +497,28 @@ TEST_F(UnlockerTest, SteadyFramesAllocateNothing) {
     w.Step(100, 0.02f);
     EXPECT_EQ(allocations.Count(), 0u);
     EXPECT_EQ(Countdown()->lastLength, 5u);  // "59:56": the countdown was written
+}
+
+// The shipped definitions load on their own and are payable, dearer with each tier.
+TEST(UnlockerContentTest, ShippedDefinitionsAreSound) {
+    sv::Engine engine;
+    std::string error;
+    const std::string text = savetest::ReadText(engine.AssetPath("data/unlockers.json"));
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(engine.assets().LoadJson(text, "unlockers.json", &error)) << error;
+    std::vector<UnlockerSO*> all;
+    engine.assets().All(all);
+    ASSERT_GE(all.size(), 3u);
+    float previous = 0;
+    for (UnlockerSO* so : all) {
+        EXPECT_GT(so->UnlockPrice(), 0) << so->id();
+        EXPECT_GE(so->TimerSeconds(), 0) << so->id();
+        if (so->id().rfind("unlocker.tier", 0) == 0) {
+            EXPECT_GT(so->UnlockPrice(), previous) << so->id();
+            previous = so->UnlockPrice();
+        }
+    }
+    EXPECT_NE(engine.assets().Get<ExpansionParameters>("expansion.parameters"), nullptr);
 }
 
 // --- Saved with the player's progress ---------------------------------------------------------

@@ -17,9 +17,12 @@ namespace {
 constexpr const char* kTable = "Settings";
 }
 
-std::string AgeText(int age) { return sv::Format("{}{}", age, age == 99 ? "+" : ""); }
+std::string AgeText(int age) {
+    return sv::Format("{}{}", age, age == 99 ? "+" : "");
+}
 
-// --- SelectAgeRow ---------------------------------------------------------------------------------
+// --- SelectAgeRow
+// ---------------------------------------------------------------------------------
 
 void SelectAgeRow::Awake() {
     if (_button) _button->onClick.AddListener(this, &SelectAgeRow::OnButtonClick);
@@ -35,7 +38,8 @@ void SelectAgeRow::SetText(int value) {
     if (_text) _text->SetText(AgeText(value));
 }
 
-// --- AgePanel -------------------------------------------------------------------------------------
+// --- AgePanel
+// -------------------------------------------------------------------------------------
 
 void AgePanel::Reflect(sv::FieldTable<AgePanel>& t) {
     t.Field("_rowPrefab", &AgePanel::_rowPrefab);
@@ -71,7 +75,8 @@ void AgePanel::OnDisable() {
 
 void AgePanel::OnDestroy() {
     CancelLookups();
-    if (_confirmButton) _confirmButton->onClick.RemoveListener(this, &AgePanel::OnConfirmButtonClicked);
+    if (_confirmButton)
+        _confirmButton->onClick.RemoveListener(this, &AgePanel::OnConfirmButtonClicked);
 }
 
 void AgePanel::CancelLookups() {
@@ -91,7 +96,8 @@ void AgePanel::Show(bool value) {
     if (!_confirmButton) return;
     if (value) {
         const sv::Localization* texts = Texts();
-        const sv::Locale* locale = texts ? const_cast<sv::Localization*>(texts)->SelectedLocale() : nullptr;
+        const sv::Locale* locale =
+            texts ? const_cast<sv::Localization*>(texts)->SelectedLocale() : nullptr;
         UpdateButtonText(locale ? *locale : sv::Locale{});
         _confirmButton->onClick.AddListener(this, &AgePanel::OnConfirmButtonClicked);
     } else {

@@ -86,8 +86,8 @@ public:
     const std::vector<SelectAgeRow*>& Rows() const { return _ageRows; }
     int MinAge() const { return minAge; }
     int MaxAge() const { return maxAge; }
-    void Configure(sv::Prefab* row, sv::UiElement* content, sv::Transform* rowsParent, sv::UiText* buttonText,
-                   sv::UiButton* confirm) {
+    void Configure(sv::Prefab* row, sv::UiElement* content, sv::Transform* rowsParent,
+                   sv::UiText* buttonText, sv::UiButton* confirm) {
         _rowPrefab = row;
         _contentView = content;
         _rowsParent = rowsParent;

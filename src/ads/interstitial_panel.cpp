@@ -39,7 +39,9 @@ bool InterstitialPanel::HandsEmpty() {
     return !hands || hands->IsEmpty();
 }
 
-bool InterstitialPanel::PanelShowing() const { return _panel && _panel->activeSelf(); }
+bool InterstitialPanel::PanelShowing() const {
+    return _panel && _panel->activeSelf();
+}
 
 bool InterstitialPanel::CountdownRunning() const {
     sv::Engine* engine = sv::Engine::Current();
@@ -48,10 +50,14 @@ bool InterstitialPanel::CountdownRunning() const {
 
 void InterstitialPanel::Start() {
     HidePanel();
-    if (_showAdButton) _showAdButton->onClick.AddListener(this, &InterstitialPanel::ShowInterstitial);
-    if (_hidePanelButton) _hidePanelButton->onClick.AddListener(this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
+    if (_showAdButton)
+        _showAdButton->onClick.AddListener(this, &InterstitialPanel::ShowInterstitial);
+    if (_hidePanelButton)
+        _hidePanelButton->onClick.AddListener(
+            this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
     if (_closePanelButton)
-        _closePanelButton->OnButtonPressed.AddListener(this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
+        _closePanelButton->OnButtonPressed.AddListener(
+            this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
     listening_ = true;
 }
 
@@ -60,18 +66,22 @@ void InterstitialPanel::OnDisable() {
     _countdownTween = {};
     if (!listening_) return;
     listening_ = false;
-    if (_showAdButton) _showAdButton->onClick.RemoveListener(this, &InterstitialPanel::ShowInterstitial);
+    if (_showAdButton)
+        _showAdButton->onClick.RemoveListener(this, &InterstitialPanel::ShowInterstitial);
     if (_hidePanelButton)
-        _hidePanelButton->onClick.RemoveListener(this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
+        _hidePanelButton->onClick.RemoveListener(
+            this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
     if (_closePanelButton)
-        _closePanelButton->OnButtonPressed.RemoveListener(this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
+        _closePanelButton->OnButtonPressed.RemoveListener(
+            this, static_cast<void (InterstitialPanel::*)()>(&InterstitialPanel::HidePanel));
 }
 
 void InterstitialPanel::Update() {
     if (!PanelShowing() && CurrentLevel() >= 1) _adTimer += sv::Time::unscaledDeltaTime();
     if (_adTimer > _adTriggerFrequency) {
         YAN* ads = YAN::I();
-        if (ads && ads->InterstitialAvailable() && !ads->FullScreenAdShowing() && HandsEmpty()) ShowAdPanel(true);
+        if (ads && ads->InterstitialAvailable() && !ads->FullScreenAdShowing() && HandsEmpty())
+            ShowAdPanel(true);
     }
 }
 
@@ -107,6 +117,9 @@ void InterstitialPanel::ShowAdPanel(bool show) {
         WriteCountdown();
     });
     tweens.SetEase(_countdownTween, sv::Ease::Linear);
+    // Real seconds whatever the pause does to the clocks: the pause switches the time scale in
+    // the middle of a frame, which would make a scaled tween jump on that frame.
+    tweens.SetIgnoreTimeScale(_countdownTween, true);
     tweens.SetLink(_countdownTween, Id().Key());
     tweens.OnComplete(_countdownTween, [this] {
         _countdownTween = {};
@@ -124,14 +137,18 @@ void InterstitialPanel::WriteCountdown() {
 
 void InterstitialPanel::ShowInterstitial() {
     YAN* ads = YAN::I();
-    const bool starting = ads && ads->InterstitialAvailable();
+    const bool starting = ads && ads->InterstitialAvailable() && !ads->Interstitial()->destroyed();
     if (ads) {
         ads->ShowInterstitial();
         if (!adListening_) {
             // Once: these events hide the panel for every later interstitial too.
             adListening_ = true;
-            ads->onInterstitialAdShownEvent.AddListener(this, static_cast<void (InterstitialPanel::*)(AdEventArgs)>(&InterstitialPanel::HidePanel));
-            ads->onInterstitialClosedEvent.AddListener(this, static_cast<void (InterstitialPanel::*)(AdEventArgs)>(&InterstitialPanel::HidePanel));
+            ads->onInterstitialAdShownEvent.AddListener(
+                this, static_cast<void (InterstitialPanel::*)(AdEventArgs)>(
+                          &InterstitialPanel::HidePanel));
+            ads->onInterstitialClosedEvent.AddListener(
+                this, static_cast<void (InterstitialPanel::*)(AdEventArgs)>(
+                          &InterstitialPanel::HidePanel));
         }
     }
     if (!starting) {

@@ -53,7 +53,8 @@ public:
     bool PanelShowing() const;
     bool CountdownRunning() const;
 
-    void Configure(CloseButton* close, sv::UiButton* hide, sv::UiButton* show, sv::UiText* text, sv::GameObject* panel) {
+    void Configure(CloseButton* close, sv::UiButton* hide, sv::UiButton* show, sv::UiText* text,
+                   sv::GameObject* panel) {
         _closePanelButton = close;
         _hidePanelButton = hide;
         _showAdButton = show;

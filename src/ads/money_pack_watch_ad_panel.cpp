@@ -26,8 +26,10 @@ void MoneyPackWatchAdPanel::InitializeStartup() {
     Singleton<MoneyPackWatchAdPanel>::InitializeStartup();
     if (I() != this) return;
     if (_buttonShow) _buttonShow->onClick.AddListener(this, &MoneyPackWatchAdPanel::Show);
-    if (_buttonClose) _buttonClose->OnButtonPressed.AddListener(this, &MoneyPackWatchAdPanel::HideNow);
-    if (_buttonWatch) _buttonWatch->OnButtonPressed.AddListener(this, &MoneyPackWatchAdPanel::Watch);
+    if (_buttonClose)
+        _buttonClose->OnButtonPressed.AddListener(this, &MoneyPackWatchAdPanel::HideNow);
+    if (_buttonWatch)
+        _buttonWatch->OnButtonPressed.AddListener(this, &MoneyPackWatchAdPanel::Watch);
     Hide();
 }
 
@@ -36,7 +38,9 @@ void MoneyPackWatchAdPanel::OnDestroy() {
     // The player control may outlive this panel while the scene goes; it must not call back.
     if (PlayerControl* control = PlayerControl::I())
         for (; moveListeners_ > 0; --moveListeners_)
-            control->move.RemoveListener(this, static_cast<void (MoneyPackWatchAdPanel::*)(sv::Vector3)>(&MoneyPackWatchAdPanel::Hide));
+            control->move.RemoveListener(this,
+                                         static_cast<void (MoneyPackWatchAdPanel::*)(sv::Vector3)>(
+                                             &MoneyPackWatchAdPanel::Hide));
 }
 
 void MoneyPackWatchAdPanel::Show() {
@@ -44,16 +48,21 @@ void MoneyPackWatchAdPanel::Show() {
     gameObject()->SetActive(true);
     // Added at every opening and never removed: each later movement closes the panel.
     if (PlayerControl* control = PlayerControl::I()) {
-        control->move.AddListener(this, static_cast<void (MoneyPackWatchAdPanel::*)(sv::Vector3)>(&MoneyPackWatchAdPanel::Hide));
+        control->move.AddListener(this, static_cast<void (MoneyPackWatchAdPanel::*)(sv::Vector3)>(
+                                            &MoneyPackWatchAdPanel::Hide));
         ++moveListeners_;
     }
     const PlayerManager* player = PlayerManager::I();
     UpdateTexts(player ? player->AdRewardMoney() : PlayerManager::kMinAdReward);
 }
 
-void MoneyPackWatchAdPanel::Hide() { gameObject()->SetActive(false); }
+void MoneyPackWatchAdPanel::Hide() {
+    gameObject()->SetActive(false);
+}
 
-void MoneyPackWatchAdPanel::Hide(sv::Vector3) { Hide(); }
+void MoneyPackWatchAdPanel::Hide(sv::Vector3) {
+    Hide();
+}
 
 void MoneyPackWatchAdPanel::UpdateTexts(float value) {
     const double whole = std::isfinite(value) ? std::ceil(double(value)) : 0.0;
@@ -75,8 +84,10 @@ void MoneyPackWatchAdPanel::Watch() {
     YAN* ads = YAN::I();
     if (!ads || !ads->RewardedAvailable()) return;
     RemoveListeners();
-    ads->onAdRewardedEvent.AddListener(this, &MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent);
-    ads->onAdShowFailedEvent.AddListener(this, &MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->onAdRewardedEvent.AddListener(this,
+                                       &MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent);
+    ads->onAdShowFailedEvent.AddListener(this,
+                                         &MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent);
     ads->ShowRewardedVideo();
 }
 
@@ -89,13 +100,17 @@ void MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent(AdEventArgs) {
     RemoveListeners();
 }
 
-void MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent(AdEventArgs) { RemoveListeners(); }
+void MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent(AdEventArgs) {
+    RemoveListeners();
+}
 
 void MoneyPackWatchAdPanel::RemoveListeners() {
     YAN* ads = YAN::I();
     if (!ads) return;
-    ads->onAdRewardedEvent.RemoveListener(this, &MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent);
-    ads->onAdShowFailedEvent.RemoveListener(this, &MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->onAdRewardedEvent.RemoveListener(this,
+                                          &MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent);
+    ads->onAdShowFailedEvent.RemoveListener(
+        this, &MoneyPackWatchAdPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 }  // namespace shopvale

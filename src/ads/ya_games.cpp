@@ -31,13 +31,16 @@ void YaGames::OnEnable() {
     add("InterstitialError", &YaGames::InterstitialError);
     sv::HostBridge::Register(this, kObjectName, std::move(routes));
 
-    if (sv::Engine* engine = sv::Engine::Current(); engine && engine->sceneLoadCount() != lastSceneLoad_) {
+    if (sv::Engine* engine = sv::Engine::Current();
+        engine && engine->sceneLoadCount() != lastSceneLoad_) {
         lastSceneLoad_ = engine->sceneLoadCount();
         OnSceneLoaded();
     }
 }
 
-void YaGames::OnDisable() { sv::HostBridge::Unregister(this); }
+void YaGames::OnDisable() {
+    sv::HostBridge::Unregister(this);
+}
 
 void YaGames::OnSceneLoaded() {
     if (firstSceneLoad) {
@@ -51,7 +54,9 @@ void YaGames::ShowInterstitial() {
     if (!AdShowing()) timerShowAd = 0;
 }
 
-void YaGames::ShowRewarded() { sv::Log::Info("Rewarded Ad Show"); }
+void YaGames::ShowRewarded() {
+    sv::Log::Info("Rewarded Ad Show");
+}
 
 void YaGames::Pause(bool pause) {
     if (GameManager* game = GameManager::I()) game->PauseGame(pause, !pause);

@@ -25,7 +25,8 @@ void YAN::Reflect(sv::FieldTable<YAN>& t) {
     t.Field("agePanel", &YAN::agePanel);
 }
 
-void YAN::SetAdUnits(std::string appOpen, std::string bannerId, std::string interstitialId, std::string rewarded) {
+void YAN::SetAdUnits(std::string appOpen, std::string bannerId, std::string interstitialId,
+                     std::string rewarded) {
     appOpenAdUnitId = std::move(appOpen);
     bannerAdUnitId = std::move(bannerId);
     interstitialAdUnitId = std::move(interstitialId);
@@ -95,7 +96,9 @@ void YAN::OnDestroy() {
         }
 }
 
-void YAN::OnApplicationPause(bool paused) { sv::Log::Info("Application paused: {}", paused); }
+void YAN::OnApplicationPause(bool paused) {
+    sv::Log::Info("Application paused: {}", paused);
+}
 
 // --- Requests -----------------------------------------------------------------------------------
 
@@ -103,7 +106,9 @@ sv::AdRequestConfiguration YAN::CreateAdRequest(const std::string& adUnitId) con
     return {adUnitId, sv::Format("{}", _savedAge)};
 }
 
-sv::AdRequest YAN::CreateAdRequest() const { return {sv::Format("{}", _savedAge)}; }
+sv::AdRequest YAN::CreateAdRequest() const {
+    return {sv::Format("{}", _savedAge)};
+}
 
 void YAN::RequestInterstitial() {
     if (!interstitialAdLoader) return;
@@ -169,7 +174,8 @@ void YAN::ShowBanner(bool value) {
     }
 }
 
-// --- Loaded and failed ----------------------------------------------------------------------------
+// --- Loaded and failed
+// ----------------------------------------------------------------------------
 
 void YAN::HandleAppOpenLoaded(std::shared_ptr<sv::FullScreenAd> ad) {
     DisplayMessage("HandleAdLoaded event received");
@@ -191,10 +197,12 @@ void YAN::HandleAdFailedToLoad(const std::string& msg) {
     DisplayMessage("HandleAdFailedToLoad event received with message: " + msg);
 }
 
-// --- Interstitial ---------------------------------------------------------------------------------
+// --- Interstitial
+// ---------------------------------------------------------------------------------
 
 void YAN::ShowInterstitial() {
-    if (!interstitial) {
+    // A destroyed one still held (its replacement has not loaded) cannot be shown either.
+    if (!interstitial || interstitial->destroyed()) {
         DisplayMessage("Interstitial is not ready yet");
         return;
     }
@@ -230,7 +238,8 @@ void YAN::HandleInterstitialAdDismissed() {
     onInterstitialClosedEvent.Invoke({});
 }
 
-// --- Rewarded -------------------------------------------------------------------------------------
+// --- Rewarded
+// -------------------------------------------------------------------------------------
 
 void YAN::ShowRewardedVideo() {
     if (rewardedAd) {
@@ -242,7 +251,7 @@ void YAN::ShowRewardedVideo() {
 }
 
 void YAN::ShowRewardedAd() {
-    if (!rewardedAd) {
+    if (!rewardedAd || rewardedAd->destroyed()) {
         DisplayMessage("RewardedAd is not ready yet");
         return;
     }
@@ -260,7 +269,8 @@ void YAN::ShowRewardedAd() {
 }
 
 void YAN::HandleRewarded(sv::AdReward reward) {
-    DisplayMessage(sv::Format("HandleRewarded event received: amout = {}, type = {}", reward.amount, reward.type));
+    DisplayMessage(sv::Format("HandleRewarded event received: amout = {}, type = {}", reward.amount,
+                              reward.type));
     if (rewardedAd) rewardedAd->Destroy();  // one on screen still reports its dismissal
     rewardedAd.reset();
     onAdRewardedEvent.Invoke({});
@@ -279,14 +289,15 @@ void YAN::HandleRewardedAdDismissed() {
     RequestRewardedAd();
 }
 
-// --- App-open -------------------------------------------------------------------------------------
+// --- App-open
+// -------------------------------------------------------------------------------------
 
 void YAN::HandleAppStateChanged(bool inBackground) {
     if (appOpenAd && !inBackground) ShowAppOpenAd();
 }
 
 void YAN::ShowAppOpenAd() {
-    if (!appOpenAd) {
+    if (!appOpenAd || appOpenAd->destroyed()) {
         DisplayMessage("AppOpenAd is not ready yet");
         return;
     }
@@ -307,7 +318,8 @@ void YAN::HandleAppOpenDismissed() {
     appOpenAd.reset();
 }
 
-// --- Age and consent ------------------------------------------------------------------------------
+// --- Age and consent
+// ------------------------------------------------------------------------------
 
 void YAN::SetAge(int selectedAge) {
     _savedAge = selectedAge;
@@ -320,9 +332,12 @@ void YAN::SetAge(int selectedAge) {
     if (net) net->SetUserConsent(true);
 }
 
-// --- Resuming and diagnostics ---------------------------------------------------------------------
+// --- Resuming and diagnostics
+// ---------------------------------------------------------------------
 
-void YAN::HandleNoVideo() { EnableGame(); }
+void YAN::HandleNoVideo() {
+    EnableGame();
+}
 
 void YAN::HandleInterstitial() {
     onInterstitialAdShownEvent.Invoke({});
@@ -343,15 +358,24 @@ void YAN::DisplayMessage(const std::string& text) {
     sv::Log::Info("{}", text);
 }
 
-void YAN::HandleAdClicked() { sv::Log::Info("HandleAdClicked event received"); }
-void YAN::HandleAdShown() { sv::Log::Info("HandleAdShown event received"); }
+void YAN::HandleAdClicked() {
+    sv::Log::Info("HandleAdClicked event received");
+}
+void YAN::HandleAdShown() {
+    sv::Log::Info("HandleAdShown event received");
+}
 void YAN::HandleImpression(const std::string& data) {
-    sv::Log::Info("HandleImpression event received with data: {}", data.empty() ? std::string("null") : data);
+    sv::Log::Info("HandleImpression event received with data: {}",
+                  data.empty() ? std::string("null") : data);
 }
 void YAN::HandleAdFailedToShow(const std::string& msg) {
     sv::Log::Info("HandleAdFailedToShow event received with message: {}", msg);
 }
-void YAN::HandleReturnedToApplication() { sv::Log::Info("HandleReturnedToApplication event received"); }
-void YAN::HandleAdLeftApplication() { sv::Log::Info("HandleAdLeftApplication event received"); }
+void YAN::HandleReturnedToApplication() {
+    sv::Log::Info("HandleReturnedToApplication event received");
+}
+void YAN::HandleAdLeftApplication() {
+    sv::Log::Info("HandleAdLeftApplication event received");
+}
 
 }  // namespace shopvale

@@ -96,7 +96,8 @@ public:
     sv::FullScreenAd* RewardedAd() const { return rewardedAd.get(); }
     sv::FullScreenAd* AppOpenAd() const { return appOpenAd.get(); }
     void SetAgePanel(AgePanel* panel) { agePanel = panel; }
-    void SetAdUnits(std::string appOpen, std::string bannerId, std::string interstitialId, std::string rewarded);
+    void SetAdUnits(std::string appOpen, std::string bannerId, std::string interstitialId,
+                    std::string rewarded);
 
     sv::Event<AdEventArgs> onAdRewardedEvent;
     sv::Event<AdEventArgs> onAdRewardedLoadedEvent;

@@ -13,6 +13,7 @@ const char* UsageText() {
            "  --headless              run without a window\n"
            "  --duration SECONDS      headless: game seconds to simulate (default 60)\n"
            "  --fast                  headless: run as fast as possible instead of in real time\n"
+           "  --autopilot             a built-in player stocks the shelves and serves\n"
            "  --seed N                deterministic random numbers for simulations\n"
            "  --summary FILE|-        write the run's JSON summary to FILE or standard output\n"
            "  --save-dir DIR          keep the save file and preferences in DIR\n"
@@ -91,6 +92,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             o.headless = true;
         } else if (a == "--fast") {
             o.fast = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--duration") {

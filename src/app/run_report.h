@@ -9,6 +9,9 @@
 
 namespace shopvale {
 
+class Autopilot;
+class StoreChecks;
+
 // Per-frame costs in milliseconds, stored without allocating once reserved.
 class FrameTimes {
 public:
@@ -25,6 +28,12 @@ private:
 };
 
 sv::Summary BuildRunReport(sv::Engine& engine, uint64_t frames, double wallSeconds, const FrameTimes& times);
+// The state of the store at the end of the run, added to `summary`: "balance", "earned",
+// "lowest_balance", "level", "unlockers_unlocked", "unlockers_total", "customers_served",
+// "items_sold", "rating", "bots" (live per kind: visitors, workers, guards, thieves),
+// "bots_target", "invariants" ({"checked", "violations": [texts]}), "invariant_details" (per
+// invariant) and, when the autopilot played, "autopilot" (what it did).
+void AddStoreReport(sv::Summary& summary, const StoreChecks& checks, const Autopilot* autopilot);
 // Writes the summary to a file, to standard output for "-", nowhere for "". False on error.
 bool WriteReport(const sv::Summary& summary, const std::string& path);
 

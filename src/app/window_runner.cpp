@@ -1,7 +1,9 @@
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/ads/ad_network.h"
@@ -26,6 +28,9 @@ int RunWindowed(const Options& options) {
         Options headless = options;
         headless.headless = true;
         headless.fast = true;
+        // Without a window nobody can play, so the built-in player shows ten minutes of the store.
+        headless.autopilot = true;
+        if (!headless.durationGiven) headless.durationSeconds = 600;
         if (headless.summaryPath.empty()) headless.summaryPath = "-";
         if (!headless.screenshotPath.empty() || headless.frames) {
             std::fprintf(stderr, "shopvale: --frames/--screenshot need a display\n");
@@ -91,6 +96,9 @@ int RunWindowed(const Options& options) {
     int frame = 0;
     FrameTimes times;
     times.Reserve(1 << 20);
+    // --autopilot in the window: watch the built-in player play (it drives the scripted pad).
+    std::unique_ptr<Autopilot> autopilot;
+    if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
     while (window.PollEvents() && !engine.quitRequested()) {
         if (window.HasFocus() != focused) {
             focused = window.HasFocus();
@@ -102,6 +110,7 @@ int RunWindowed(const Options& options) {
         last = now;
 
         const auto t0 = Clock::now();
+        if (autopilot) autopilot->Tick(dt);
         engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
         window.BeginFrame();

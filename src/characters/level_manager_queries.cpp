@@ -43,7 +43,8 @@ bool Holds(const Collector* c, CollectibleName kind) {
 
 }  // namespace
 
-bool LevelManager::GetWorkerTaskCollectors(sv::Vector3 position, Collector*& input, Collector*& output) {
+bool LevelManager::GetWorkerTaskCollectors(sv::Vector3 position, Collector*& input,
+                                           Collector*& output) {
     input = nullptr;
     output = nullptr;
     Warm(_taskOutputs);
@@ -52,10 +53,11 @@ bool LevelManager::GetWorkerTaskCollectors(sv::Vector3 position, Collector*& inp
     _taskOutputs.clear();
     for (Collector* shelf : _requiredFullShelfs) {
         if (shelf->WillBeFull() && shelf->IsFull()) continue;
-        const float fill = static_cast<float>(shelf->ProjCount()) / static_cast<float>(shelf->Limit());
-        const float score = fill +
-                            AssignerWorkerMultiplier * static_cast<float>(shelf->AssignedWorkers().size()) +
-                            AssignerDistanceMultiplier * sv::Vector3::Distance(shelf->WorkerIntPoint(), position);
+        const float fill =
+            static_cast<float>(shelf->ProjCount()) / static_cast<float>(shelf->Limit());
+        const float score =
+            fill + AssignerWorkerMultiplier * static_cast<float>(shelf->AssignedWorkers().size()) +
+            AssignerDistanceMultiplier * sv::Vector3::Distance(shelf->WorkerIntPoint(), position);
         InsertSorted(_taskOutputs, ScoredCollector{score, shelf});
     }
 
@@ -66,7 +68,8 @@ bool LevelManager::GetWorkerTaskCollectors(sv::Vector3 position, Collector*& inp
             for (Collector* source : _workersCanTake) {
                 if (source->IsEmpty() || !source->CanInteractWithCollectibleName(kind)) continue;
                 const sv::Vector3 from = source->WorkerIntPoint();
-                const float trip = sv::Vector3::Distance(from, target) + sv::Vector3::Distance(from, position);
+                const float trip =
+                    sv::Vector3::Distance(from, target) + sv::Vector3::Distance(from, position);
                 InsertSorted(_taskInputs, ScoredCollector{trip, source});
             }
             for (const ScoredCollector& in : _taskInputs) {
@@ -147,9 +150,10 @@ Cashbox* LevelManager::VisitorGetCashbox(sv::Vector3 position) const {
     Cashbox* best = nullptr;
     float bestScore = 0;
     for (Cashbox* cb : _cashboxes) {
-        const float waiting = static_cast<float>(cb->VisitorsQueue().size() + cb->ProjVisitors().size());
-        const float score = sv::Vector3::Distance(position, cb->transform()->position()) / 100.0f + waiting -
-                            (cb->CanServe() ? 4.0f : 0.0f);
+        const float waiting =
+            static_cast<float>(cb->VisitorsQueue().size() + cb->ProjVisitors().size());
+        const float score = sv::Vector3::Distance(position, cb->transform()->position()) / 100.0f +
+                            waiting - (cb->CanServe() ? 4.0f : 0.0f);
         if (!best || score < bestScore) {
             best = cb;
             bestScore = score;

@@ -178,7 +178,9 @@ void Engine::Step(float realDelta) {
     s.RunUpdate();
     routines_.Resume(t.frameCount, t.time, t.realtimeSinceStartup);
     pool_.Update(t.time);
-    tweens_.Update(scaled, unscaled);
+    // Tweens take the time scale in force now: a pause set during this frame's Update also sets
+    // the tween scale, and pairing that with the frame's old scale would jump every tween ahead.
+    tweens_.Update(unscaled * t.timeScale, unscaled);
     s.RunLateUpdate();
     for (EngineSystem* sys : systems_) sys->LateStep();
     s.ProcessDestroys();

@@ -572,8 +572,9 @@ bool ParseJson(std::string_view text, json* out, std::string* error) {
     };
     try {
         *out = json::parse(text.begin(), text.end(), watch);
-    } catch (const json::parse_error& e) {
-        // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
+    } catch (const json::exception& e) {
+        // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ..."; a
+        // number too large for a double ("1e400") is an out_of_range error, not a parse_error.
         std::string what = e.what();
         if (auto close = what.find("] ");
             what.rfind("[json.exception", 0) == 0 && close != std::string::npos)

@@ -17,13 +17,17 @@ void Summary::Set(std::string key, double value) { Put(std::move(key), value); }
 void Summary::Set(std::string key, int64_t value) { Put(std::move(key), value); }
 void Summary::Set(std::string key, bool value) { Put(std::move(key), value); }
 void Summary::Set(std::string key, std::string value) { Put(std::move(key), std::move(value)); }
+void Summary::Set(std::string key, std::vector<std::string> texts) {
+    Put(std::move(key), std::move(texts));
+}
 void Summary::Set(std::string key, Summary child) {
     Put(std::move(key), std::make_shared<Summary>(std::move(child)));
 }
 
 std::string Summary::ToJson(int indent) const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    for (auto& [k, v] : entries_) {
+    for (auto& entry : entries_) {
+        const std::string& k = entry.first;  // clang 14 lambdas cannot capture bindings
         std::visit(
             [&](auto& x) {
                 using X = std::decay_t<decltype(x)>;
@@ -32,7 +36,7 @@ std::string Summary::ToJson(int indent) const {
                 else
                     j[k] = x;
             },
-            v);
+            entry.second);
     }
     return j.dump(indent);
 }

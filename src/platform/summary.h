@@ -19,10 +19,12 @@ public:
     void Set(std::string key, std::string value);
     void Set(std::string key, const char* value) { Set(std::move(key), std::string(value)); }
     void Set(std::string key, Summary child);
+    void Set(std::string key, std::vector<std::string> texts);  // a JSON list of texts
     std::string ToJson(int indent = 2) const;
 
 private:
-    using Value = std::variant<double, int64_t, bool, std::string, std::shared_ptr<Summary>>;
+    using Value = std::variant<double, int64_t, bool, std::string, std::shared_ptr<Summary>,
+                               std::vector<std::string>>;
     void Put(std::string key, Value v);
     std::vector<std::pair<std::string, Value>> entries_;
 };

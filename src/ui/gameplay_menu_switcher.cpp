@@ -20,7 +20,8 @@ void GameplayMenuSwitcher::Start() {
 void GameplayMenuSwitcher::OnDestroy() {
     if (!listening_) return;
     listening_ = false;
-    if (PlayerControl* control = PlayerControl::I()) control->move.RemoveListener(this, &GameplayMenuSwitcher::SetGameplayPanel);
+    if (PlayerControl* control = PlayerControl::I())
+        control->move.RemoveListener(this, &GameplayMenuSwitcher::SetGameplayPanel);
 }
 
 void GameplayMenuSwitcher::SwitchMenu(UIShow uiShow) {
@@ -32,7 +33,8 @@ void GameplayMenuSwitcher::SwitchMenu(UIShow uiShow) {
 
 void GameplayMenuSwitcher::SetMenuPanelBool(bool) {
     SwitchMenu(UIShow::Menu);
-    if (CameraManager* cameras = CameraManager::I()) cameras->SetActiveCamera(CameraManager::CameraState::Focus);
+    if (CameraManager* cameras = CameraManager::I())
+        cameras->SetActiveCamera(CameraManager::CameraState::Focus);
 }
 
 void ButtonTextColor::Awake() {
@@ -60,7 +62,8 @@ void ButtonTextColor::UpdateState() {
 }
 
 void ButtonTextColor::ApplyToPlayer() {
-    if (Player* player = scene()->FindObjectOfType<Player>(true)) player->ToggleAutoCollecting(_state);
+    if (Player* player = scene()->FindObjectOfType<Player>(true))
+        player->ToggleAutoCollecting(_state);
 }
 
 }  // namespace shopvale

@@ -11,7 +11,8 @@ namespace shopvale {
 SV_REGISTER_COMPONENT(Panel);
 SV_REGISTER_COMPONENT(SettingsPanel);
 
-// --- Panel ----------------------------------------------------------------------------------------
+// --- Panel
+// ----------------------------------------------------------------------------------------
 
 void Panel::Start() {
     if (_enableButton) _enableButton->onClick.AddListener(this, &Panel::Enable);
@@ -32,7 +33,8 @@ void Panel::SetPanelActive(bool active) {
     if (_uiPanel) _uiPanel->SetActive(active);
 }
 
-// --- SettingsPanel --------------------------------------------------------------------------------
+// --- SettingsPanel
+// --------------------------------------------------------------------------------
 
 void SettingsPanel::Reflect(sv::FieldTable<SettingsPanel>& t) {
     ReflectPanel(t);
@@ -45,10 +47,13 @@ void SettingsPanel::Reflect(sv::FieldTable<SettingsPanel>& t) {
 }
 
 void SettingsPanel::Awake() {
-    if (_shadowsToggle) _shadowsToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleShadows);
+    if (_shadowsToggle)
+        _shadowsToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleShadows);
     if (_vsyncToggle) _vsyncToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleVSync);
-    if (_resetProgressButton) _resetProgressButton->onClick.AddListener(this, &SettingsPanel::ResetGame);
-    if (_joystickToggle) _joystickToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleJoystick);
+    if (_resetProgressButton)
+        _resetProgressButton->onClick.AddListener(this, &SettingsPanel::ResetGame);
+    if (_joystickToggle)
+        _joystickToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleJoystick);
     listening_ = true;
 }
 
@@ -56,10 +61,14 @@ void SettingsPanel::OnDestroy() {
     Panel::OnDestroy();
     if (!listening_) return;
     listening_ = false;
-    if (_shadowsToggle) _shadowsToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleShadows);
-    if (_vsyncToggle) _vsyncToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleVSync);
-    if (_resetProgressButton) _resetProgressButton->onClick.RemoveListener(this, &SettingsPanel::ResetGame);
-    if (_joystickToggle) _joystickToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleJoystick);
+    if (_shadowsToggle)
+        _shadowsToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleShadows);
+    if (_vsyncToggle)
+        _vsyncToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleVSync);
+    if (_resetProgressButton)
+        _resetProgressButton->onClick.RemoveListener(this, &SettingsPanel::ResetGame);
+    if (_joystickToggle)
+        _joystickToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleJoystick);
 }
 
 void SettingsPanel::SetPanelActive(bool active) {
@@ -77,12 +86,16 @@ void SettingsPanel::ToggleShadows(bool value) {
     if (_mainLight) _mainLight->shadows = value ? sv::LightShadows::Soft : sv::LightShadows::None;
 }
 
-void SettingsPanel::ToggleVSync(bool value) { sv::Time::SetVsync(value); }
+void SettingsPanel::ToggleVSync(bool value) {
+    sv::Time::SetVsync(value);
+}
 
 void SettingsPanel::ToggleJoystick(bool value) {
     if (_joystick) _joystick->SetMagnetFactor(value ? kJoystickMagnetOn : kJoystickMagnetOff);
 }
 
-void SettingsPanel::ResetGame() { shopvale::ResetGame(); }
+void SettingsPanel::ResetGame() {
+    shopvale::ResetGame();
+}
 
 }  // namespace shopvale

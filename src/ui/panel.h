@@ -75,7 +75,8 @@ public:
     void ResetGame();
 
     void ConfigureSettings(sv::UiToggle* shadows, sv::UiToggle* vsync, sv::UiToggle* joystick,
-                           sv::OnScreenJoystick* stick, sv::DirectionalLight* light, sv::UiButton* reset) {
+                           sv::OnScreenJoystick* stick, sv::DirectionalLight* light,
+                           sv::UiButton* reset) {
         _shadowsToggle = shadows;
         _vsyncToggle = vsync;
         _joystickToggle = joystick;

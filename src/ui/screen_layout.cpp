@@ -14,9 +14,12 @@ SV_REGISTER_COMPONENT(GridLayoutOptimizer);
 SV_REGISTER_COMPONENT(FPSDisplay);
 SV_REGISTER_COMPONENT(Rotator);
 
-// --- PinToSafeArea --------------------------------------------------------------------------------
+// --- PinToSafeArea
+// --------------------------------------------------------------------------------
 
-void PinToSafeArea::Awake() { rectTransform = GetComponent<sv::UiElement>(); }
+void PinToSafeArea::Awake() {
+    rectTransform = GetComponent<sv::UiElement>();
+}
 
 void PinToSafeArea::Update() {
     const sv::SafeAreaRect safe = sv::Screen::safeArea();
@@ -27,21 +30,23 @@ void PinToSafeArea::Update() {
     RefreshOffsets();
 }
 
-PinToSafeArea::Offsets PinToSafeArea::Compute(sv::SafeAreaRect safe, float W, float H, float padding, float bannerSize,
-                                              Symmetry symmetry) {
+PinToSafeArea::Offsets PinToSafeArea::Compute(sv::SafeAreaRect safe, float W, float H,
+                                              float padding, float bannerSize, Symmetry symmetry) {
     Offsets o;
     o.left = safe.x + padding;
     o.right = padding + (W - (safe.width + safe.x));
     o.top = padding + (H - (safe.height + safe.y));
     o.bottom = padding + safe.y + bannerSize;
-    if (symmetry == Symmetry::Horizontal || symmetry == Symmetry::Full) o.left = o.right = std::max(o.left, o.right);
-    if (symmetry == Symmetry::Vectical || symmetry == Symmetry::Full) o.top = o.bottom = std::max(o.top, o.bottom);
+    if (symmetry == Symmetry::Horizontal || symmetry == Symmetry::Full)
+        o.left = o.right = std::max(o.left, o.right);
+    if (symmetry == Symmetry::Vectical || symmetry == Symmetry::Full)
+        o.top = o.bottom = std::max(o.top, o.bottom);
     return o;
 }
 
 void PinToSafeArea::RefreshOffsets() {
-    const Offsets o = Compute(lastSafeArea, float(sv::Screen::width()), float(sv::Screen::height()), _padding,
-                              _bannerSize, _symmetry);
+    const Offsets o = Compute(lastSafeArea, float(sv::Screen::width()), float(sv::Screen::height()),
+                              _padding, _bannerSize, _symmetry);
     SetOffsets(o.left, o.right, o.top, o.bottom);
 }
 
@@ -50,14 +55,17 @@ void PinToSafeArea::SetOffsets(float left, float right, float top, float bottom)
     const float W = float(std::max(1, sv::Screen::width()));
     const sv::Vector2 canvas = sv::CanvasSize();
     // Canvas units per pixel: from the full-screen canvas when there is one.
-    const float s = fullScreenCanvas && fullScreenCanvas->size().x > 0 ? fullScreenCanvas->size().x / W : canvas.x / W;
+    const float s = fullScreenCanvas && fullScreenCanvas->size().x > 0
+                        ? fullScreenCanvas->size().x / W
+                        : canvas.x / W;
     offsetMin_ = {s * left, s * bottom};
     offsetMax_ = {-s * right, -s * top};
     if (!rectTransform) return;
 
     // The element stretches over the canvas inside the margins (top-left origin, y down).
     const sv::Vector2 topLeft{s * left, s * top};
-    const sv::Vector2 size{std::max(0.0f, canvas.x - s * (left + right)), std::max(0.0f, canvas.y - s * (top + bottom))};
+    const sv::Vector2 size{std::max(0.0f, canvas.x - s * (left + right)),
+                           std::max(0.0f, canvas.y - s * (top + bottom))};
     const sv::Vector2 oldTopLeft = placed_ ? placedTopLeft_ : sv::Vector2{0, 0};
     const sv::Vector2 oldSize = placed_ ? placedSize_ : canvas;
     // Elements under it were laid out against the old rectangle (the whole screen at first):
@@ -81,7 +89,8 @@ void PinToSafeArea::SetOffsets(float left, float right, float top, float bottom)
     placed_ = true;
 }
 
-// --- GridLayoutOptimizer --------------------------------------------------------------------------
+// --- GridLayoutOptimizer
+// --------------------------------------------------------------------------
 
 int GridLayoutOptimizer::Columns(float rectWidth, float cellWidth, float spacingX) {
     const float step = cellWidth + spacingX;
@@ -119,7 +128,8 @@ void GridLayoutOptimizer::UpdateLayout() {
     gridLayout->SetCellSize({w, w * originalCellSize.y / originalCellSize.x});
 }
 
-// --- FPSDisplay -----------------------------------------------------------------------------------
+// --- FPSDisplay
+// -----------------------------------------------------------------------------------
 
 void FPSDisplay::Update() {
     const float dt = sv::Time::unscaledDeltaTime();
@@ -139,8 +149,11 @@ void FPSDisplay::Update() {
     counter = (counter + 1) % (kFrames * 1000);
 }
 
-// --- Rotator --------------------------------------------------------------------------------------
+// --- Rotator
+// --------------------------------------------------------------------------------------
 
-void Rotator::Update() { transform()->Rotate({0, rotationSpeed * sv::Time::deltaTime(), 0}); }
+void Rotator::Update() {
+    transform()->Rotate({0, rotationSpeed * sv::Time::deltaTime(), 0});
+}
 
 }  // namespace shopvale

@@ -46,7 +46,8 @@ public:
     void SetOffsets(float left, float right, float top, float bottom);
 
     // The margins for a safe area on a W x H screen, before SetOffsets (pixels).
-    static Offsets Compute(sv::SafeAreaRect safe, float W, float H, float padding, float bannerSize, Symmetry symmetry);
+    static Offsets Compute(sv::SafeAreaRect safe, float W, float H, float padding, float bannerSize,
+                           Symmetry symmetry);
 
     // The last offsets in canvas units: lower-left (left, bottom) and upper-right (-right, -top).
     sv::Vector2 OffsetMin() const { return offsetMin_; }
@@ -105,7 +106,9 @@ class FPSDisplay : public sv::Component {
     SV_COMPONENT(FPSDisplay)
 public:
     static constexpr int kFrames = 30;
-    static void Reflect(sv::FieldTable<FPSDisplay>& t) { t.Field("display_Text", &FPSDisplay::display_Text); }
+    static void Reflect(sv::FieldTable<FPSDisplay>& t) {
+        t.Field("display_Text", &FPSDisplay::display_Text);
+    }
 
     uint8_t Ticks() const override { return kUpdate; }
     void Update() override;
@@ -124,7 +127,9 @@ private:
 class Rotator : public sv::Component {
     SV_COMPONENT(Rotator)
 public:
-    static void Reflect(sv::FieldTable<Rotator>& t) { t.Field("rotationSpeed", &Rotator::rotationSpeed); }
+    static void Reflect(sv::FieldTable<Rotator>& t) {
+        t.Field("rotationSpeed", &Rotator::rotationSpeed);
+    }
     uint8_t Ticks() const override { return kUpdate; }
     void Update() override;
 

@@ -78,7 +78,8 @@ void FullScreenAd::Close() {
     if (countdownOver && kind_ == AdKind::Rewarded && !rewarded_) {
         // The countdown ran out this very frame: the reward comes before the dismissal.
         rewarded_ = true;
-        onAdRewarded.Invoke(AdReward{network_->settings_.rewardAmount, network_->settings_.rewardType});
+        onAdRewarded.Invoke(
+            AdReward{network_->settings_.rewardAmount, network_->settings_.rewardType});
         if (state_ != State::Showing) return;  // the scene went meanwhile
     }
     state_ = State::Used;
@@ -137,7 +138,9 @@ void BannerAd::Show() {
     }
 }
 
-void BannerAd::Hide() { shown_ = false; }
+void BannerAd::Hide() {
+    shown_ = false;
+}
 
 void BannerAd::Destroy() {
     if (destroyed_) return;
@@ -184,8 +187,10 @@ AdNetwork::~AdNetwork() {
 
 void AdNetwork::Configure(AdNetworkSettings settings) {
     settings_ = std::move(settings);
-    settings_.fillRate = std::isfinite(settings_.fillRate) ? std::clamp(settings_.fillRate, 0.0f, 1.0f) : 1.0f;
-    if (!(settings_.loadLatency >= 0) || !std::isfinite(settings_.loadLatency)) settings_.loadLatency = 0;
+    settings_.fillRate =
+        std::isfinite(settings_.fillRate) ? std::clamp(settings_.fillRate, 0.0f, 1.0f) : 1.0f;
+    if (!(settings_.loadLatency >= 0) || !std::isfinite(settings_.loadLatency))
+        settings_.loadLatency = 0;
     if (!(settings_.countdownSeconds >= 0) || !std::isfinite(settings_.countdownSeconds))
         settings_.countdownSeconds = 0;
     if (!(settings_.density > 0) || !std::isfinite(settings_.density)) settings_.density = 1;
@@ -199,7 +204,8 @@ std::shared_ptr<AdLoader> AdNetwork::CreateLoader(AdKind kind) {
     return loader;
 }
 
-std::shared_ptr<BannerAd> AdNetwork::CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position) {
+std::shared_ptr<BannerAd> AdNetwork::CreateBanner(const std::string& adUnitId, AdSize size,
+                                                  AdPosition position) {
     auto banner = std::make_shared<BannerAd>(this, adUnitId, size, position);
     std::erase_if(banners_, [](const std::weak_ptr<BannerAd>& w) { return w.expired(); });
     banners_.push_back(banner);
@@ -212,9 +218,13 @@ void AdNetwork::ReportApplicationState(bool inBackground) {
     onAppStateChanged.Invoke(inBackground);
 }
 
-float AdNetwork::ConvertPixelsToDp(float pixels) const { return pixels / settings_.density; }
+float AdNetwork::ConvertPixelsToDp(float pixels) const {
+    return pixels / settings_.density;
+}
 
-FullScreenAd* AdNetwork::showingAd() const { return showing_ && showing_->showing() ? showing_.get() : nullptr; }
+FullScreenAd* AdNetwork::showingAd() const {
+    return showing_ && showing_->showing() ? showing_.get() : nullptr;
+}
 
 BannerAd* AdNetwork::visibleBanner() const {
     // The most recently made visible banner is the one on top.
@@ -223,7 +233,9 @@ BannerAd* AdNetwork::visibleBanner() const {
     return nullptr;
 }
 
-double AdNetwork::Now() const { return Time::realtimeSinceStartup(); }
+double AdNetwork::Now() const {
+    return Time::realtimeSinceStartup();
+}
 
 void AdNetwork::QueueLoad(AdKind kind, const std::string& adUnitId, const std::string& age,
                           std::weak_ptr<AdLoader> loader, std::weak_ptr<BannerAd> banner) {
@@ -245,8 +257,8 @@ const char* AdNetwork::LoadOutcome(const std::string& adUnitId) const {
     if (settings_.failLoads) return kAdNetworkErrorMessage;
     const bool known = settings_.adUnits.empty()
                            ? !adUnitId.empty()
-                           : std::find(settings_.adUnits.begin(), settings_.adUnits.end(), adUnitId) !=
-                                 settings_.adUnits.end();
+                           : std::find(settings_.adUnits.begin(), settings_.adUnits.end(),
+                                       adUnitId) != settings_.adUnits.end();
     if (!known) return kAdUnknownUnitMessage;
     if (settings_.fillRate >= 1) return nullptr;
     if (settings_.fillRate <= 0) return kAdNoFillMessage;
@@ -285,7 +297,8 @@ void AdNetwork::AnswerLoads(double now) {
             banner->onAdLoaded.Invoke();
             if (banner->visible() && !banner->impressionSent_) {
                 banner->impressionSent_ = true;
-                banner->onImpression.Invoke(Format(R"({{"adUnitId":"{}","format":"banner"}})", banner->adUnitId_));
+                banner->onImpression.Invoke(
+                    Format(R"({{"adUnitId":"{}","format":"banner"}})", banner->adUnitId_));
             }
             continue;
         }
@@ -314,8 +327,10 @@ void AdNetwork::AnswerShows(double now) {
         }
         if (ad->state_ != FullScreenAd::State::Starting) continue;
         const char* failure = nullptr;
-        if (settings_.failShows) failure = kAdShowFailedMessage;
-        else if (showing_ && showing_->showing()) failure = kAdBusyMessage;
+        if (settings_.failShows)
+            failure = kAdShowFailedMessage;
+        else if (showing_ && showing_->showing())
+            failure = kAdBusyMessage;
         if (failure) {
             ad->state_ = FullScreenAd::State::Ready;  // it may be tried again
             ad->onAdFailedToShow.Invoke(failure);
@@ -326,7 +341,8 @@ void AdNetwork::AnswerShows(double now) {
         showing_ = ad;
         ad->onAdShown.Invoke();
         if (ad->showing())
-            ad->onAdImpression.Invoke(Format(R"({{"adUnitId":"{}","format":"{}"}})", ad->adUnitId_, AdKindName(ad->kind_)));
+            ad->onAdImpression.Invoke(Format(R"({{"adUnitId":"{}","format":"{}"}})", ad->adUnitId_,
+                                             AdKindName(ad->kind_)));
     }
 }
 

@@ -85,7 +85,7 @@ struct AdNetworkSettings {
     float density = 2;  // screen pixels per density-independent pixel [> 0]
     // Ad units the network knows; a load for any other fails. Empty: every non-empty id.
     std::vector<std::string> adUnits;
-    bool interactive = false;  // a player closes the overlay (window); false: it closes itself
+    bool interactive = false;   // a player closes the overlay (window); false: it closes itself
     size_t maxRequestLog = 64;  // requests kept for requestLog()
 };
 
@@ -237,7 +237,8 @@ public:
     AdNetworkSettings& mutableSettings() { return settings_; }
 
     std::shared_ptr<AdLoader> CreateLoader(AdKind kind);  // Interstitial, Rewarded or AppOpen
-    std::shared_ptr<BannerAd> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position);
+    std::shared_ptr<BannerAd> CreateBanner(const std::string& adUnitId, AdSize size,
+                                           AdPosition position);
 
     // The two global switches. Requests carry them (requestLog()).
     void SetAgeRestrictedUser(bool on) { ageRestricted_ = on; }
@@ -297,7 +298,7 @@ private:
     std::vector<std::weak_ptr<FullScreenAd>> ads_;  // every ad made and not yet retired
     std::vector<std::weak_ptr<BannerAd>> banners_;
     std::vector<std::weak_ptr<AdLoader>> loaders_;
-    std::shared_ptr<FullScreenAd> showing_;         // kept alive while on screen
+    std::shared_ptr<FullScreenAd> showing_;  // kept alive while on screen
     std::vector<LoggedRequest> requests_;
     bool ageRestricted_ = false;
     bool userConsent_ = false;

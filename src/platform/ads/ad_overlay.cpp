@@ -11,8 +11,9 @@ namespace sv {
 
 namespace {
 
-constexpr ImGuiWindowFlags kPlain = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav;
+constexpr ImGuiWindowFlags kPlain = ImGuiWindowFlags_NoDecoration |
+                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                                    ImGuiWindowFlags_NoNav;
 
 void DrawBanner(BannerAd& banner, float toPoints, float density) {
     const SafeAreaRect safe = Screen::safeArea();
@@ -20,7 +21,8 @@ void DrawBanner(BannerAd& banner, float toPoints, float density) {
     const float w = float(banner.size().width) * density, h = float(banner.size().height) * density;
     const float left = safe.x + (safe.width - w) * 0.5f;
     // The safe area's y is from the bottom; ImGui's from the top.
-    const float top = banner.position() == AdPosition::Bottom ? H - safe.y - h : H - (safe.y + safe.height);
+    const float top =
+        banner.position() == AdPosition::Bottom ? H - safe.y - h : H - (safe.y + safe.height);
     ImGui::SetNextWindowPos(ImVec2(left * toPoints, top * toPoints), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(w * toPoints, h * toPoints), ImGuiCond_Always);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.97f, 0.97f, 0.93f, 1));
@@ -54,9 +56,11 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
 
         ImFont* font = ImGui::GetFont();
         const float big = ImGui::GetFontSize() * 2.2f * scale / 2;
-        const char* title = ad.kind() == AdKind::Rewarded ? "Rewarded advertisement" : "Advertisement";
+        const char* title =
+            ad.kind() == AdKind::Rewarded ? "Rewarded advertisement" : "Advertisement";
         const ImVec2 ts = font->CalcTextSizeA(big, 1e9f, 0, title);
-        dl->AddText(font, big, ImVec2((width - ts.x) * 0.5f, height * 0.08f), IM_COL32_WHITE, title);
+        dl->AddText(font, big, ImVec2((width - ts.x) * 0.5f, height * 0.08f), IM_COL32_WHITE,
+                    title);
 
         char line[96];
         const int secs = int(std::ceil(ad.remaining()));
@@ -67,11 +71,12 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
                 std::snprintf(line, sizeof line, "Reward granted - close the ad");
             }
         } else {
-            std::snprintf(line, sizeof line, ad.remaining() > 0 ? "Ad ends in %d s" : "Ad finished", secs);
+            std::snprintf(line, sizeof line, ad.remaining() > 0 ? "Ad ends in %d s" : "Ad finished",
+                          secs);
         }
         const ImVec2 ls = font->CalcTextSizeA(big * 0.8f, 1e9f, 0, line);
-        dl->AddText(font, big * 0.8f, ImVec2((width - ls.x) * 0.5f, height * 0.78f), IM_COL32(220, 230, 255, 255),
-                    line);
+        dl->AddText(font, big * 0.8f, ImVec2((width - ls.x) * 0.5f, height * 0.78f),
+                    IM_COL32(220, 230, 255, 255), line);
 
         // Countdown ring in the top-left corner.
         const ImVec2 ring(40 * scale, 40 * scale);
@@ -79,7 +84,8 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
         char num[8];
         std::snprintf(num, sizeof num, "%d", secs);
         const ImVec2 ns = font->CalcTextSizeA(big * 0.7f, 1e9f, 0, num);
-        dl->AddText(font, big * 0.7f, ImVec2(ring.x - ns.x * 0.5f, ring.y - ns.y * 0.5f), IM_COL32_WHITE, num);
+        dl->AddText(font, big * 0.7f, ImVec2(ring.x - ns.x * 0.5f, ring.y - ns.y * 0.5f),
+                    IM_COL32_WHITE, num);
 
         // The content is a link; the close button sits on top of it.
         ImGui::SetCursorPos(ImVec2(width * 0.25f, height * 0.2f));
@@ -87,7 +93,12 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
         const float bs = 44 * scale;
         ImGui::SetCursorPos(ImVec2(width - bs - 16 * scale, 16 * scale));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, bs * 0.5f);
+        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.86f, 0.9f, 1));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1, 1, 1, 1));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.7f, 0.7f, 0.75f, 1));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.1f, 0.1f, 0.15f, 1));
         if (ImGui::Button("X##ad_close", ImVec2(bs, bs))) ad.Close();
+        ImGui::PopStyleColor(4);
         ImGui::PopStyleVar();
     }
     ImGui::End();
@@ -99,9 +110,14 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
 
 void DrawAdOverlay(AdNetwork& network, int width, int height) {
     const ImGuiIO& io = ImGui::GetIO();
-    const float toPoints = io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f;
-    if (BannerAd* banner = network.visibleBanner()) DrawBanner(*banner, toPoints, network.settings().density);
-    if (FullScreenAd* ad = network.showingAd()) DrawFullScreen(*ad, float(width) * toPoints, float(height) * toPoints);
+    const float toPoints =
+        io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f;
+    // A full-screen ad covers everything, the banner included.
+    if (FullScreenAd* ad = network.showingAd()) {
+        DrawFullScreen(*ad, float(width) * toPoints, float(height) * toPoints);
+    } else if (BannerAd* banner = network.visibleBanner()) {
+        DrawBanner(*banner, toPoints, network.settings().density);
+    }
 }
 
 }  // namespace sv

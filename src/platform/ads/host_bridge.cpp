@@ -44,7 +44,8 @@ const char* ResultText(HostMessageResult r) {
 bool HostBridge::ValidName(std::string_view name) {
     if (name.empty() || name.size() > kMaxNameLength) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
     });
 }
 
@@ -60,7 +61,8 @@ bool HostBridge::ValidPayload(std::string_view payload) {
 void HostBridge::Register(const Object* owner, std::string objectName, std::vector<Route> routes) {
     DropDead();
     auto& all = Receivers();
-    std::erase_if(all, [&](const Receiver& r) { return r.name == objectName || r.owner.Is(owner); });
+    std::erase_if(all,
+                  [&](const Receiver& r) { return r.name == objectName || r.owner.Is(owner); });
     all.push_back({Handle<Object>(owner), std::move(objectName), std::move(routes)});
 }
 
@@ -73,7 +75,8 @@ size_t HostBridge::ReceiverCount() {
     return Receivers().size();
 }
 
-HostMessageResult HostBridge::Send(std::string_view objectName, std::string_view message, std::string_view payload) {
+HostMessageResult HostBridge::Send(std::string_view objectName, std::string_view message,
+                                   std::string_view payload) {
     HostMessageResult result = HostMessageResult::Delivered;
     const Handler* handler = nullptr;
     if (!ValidName(objectName) || !ValidName(message)) {
@@ -83,7 +86,8 @@ HostMessageResult HostBridge::Send(std::string_view objectName, std::string_view
     } else {
         DropDead();
         auto& all = Receivers();
-        auto it = std::find_if(all.begin(), all.end(), [&](const Receiver& r) { return r.name == objectName; });
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const Receiver& r) { return r.name == objectName; });
         if (it == all.end()) {
             result = HostMessageResult::UnknownObject;
         } else {
@@ -107,6 +111,8 @@ HostMessageResult HostBridge::Send(std::string_view objectName, std::string_view
 
 }  // namespace sv
 
-extern "C" int shopvale_send_host_message(const char* objectName, const char* message, const char* payload) {
-    return int(sv::HostBridge::Send(objectName ? objectName : "", message ? message : "", payload ? payload : ""));
+extern "C" int shopvale_send_host_message(const char* objectName, const char* message,
+                                          const char* payload) {
+    return int(sv::HostBridge::Send(objectName ? objectName : "", message ? message : "",
+                                    payload ? payload : ""));
 }

@@ -42,7 +42,8 @@ public:
     static void Register(const Object* owner, std::string objectName, std::vector<Route> routes);
     static void Unregister(const Object* owner);
 
-    static HostMessageResult Send(std::string_view objectName, std::string_view message, std::string_view payload);
+    static HostMessageResult Send(std::string_view objectName, std::string_view message,
+                                  std::string_view payload);
     static bool ValidName(std::string_view name);
     static bool ValidPayload(std::string_view payload);
     static size_t ReceiverCount();
@@ -52,4 +53,5 @@ public:
 
 // For a host that finds the game's entry points by name. Null pointers count as "". Returns the
 // HostMessageResult as an int (0 = delivered).
-extern "C" int shopvale_send_host_message(const char* objectName, const char* message, const char* payload);
+extern "C" int shopvale_send_host_message(const char* objectName, const char* message,
+                                          const char* payload);

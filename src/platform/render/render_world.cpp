@@ -286,6 +286,7 @@ void RenderWorld::Collect() {
     for (auto& list : dynamicIndices_) list.clear();
 
     const bool shadows = frame_.light.shadows;
+    const bool geometry = PreparesGeometry();
     stats_.renderers = uint32_t(renderers_.size());
     if (!frame_.hasCamera) {
         // Nothing is seen without a camera; skip the geometry work (headless tests live here).
@@ -322,10 +323,10 @@ void RenderWorld::Collect() {
             r->visible_ = visible;
             events_.push_back({Handle<GameObject>(r->gameObject()), visible});
         }
-        if (!drawable) continue;
+        if (visible) ++stats_.visibleRenderers;
+        if (!drawable || !geometry) continue;
         const bool caster = shadows && r->castShadows_ && !IsTransparent(r->material_) &&
                             TestPlanesAABB(lightPlanes_, cache.worldBounds);
-        if (visible) ++stats_.visibleRenderers;
         if (dyn) {
             if (visible) EmitDynamic(*r, caster);
         } else if (visible || caster) {

@@ -52,6 +52,10 @@ struct RenderPipelineSettings {
     bool shadows = true;          // lights may cast shadows at all
     int shadowResolution = 2048;  // shadow map texels per side [Limit: 256..8192]
     float shadowDistance = 30;    // metres of the view around the camera's focus with shadows
+    // Without a screen, whether the frame's geometry (instances, posed characters, batches) is
+    // still built. Tests and tools read it; the headless game turns it off and keeps only the
+    // cameras and the visibility answers, which is what the game logic sees.
+    bool headlessGeometry = true;
 };
 
 struct RenderStats {
@@ -91,6 +95,8 @@ public:
     int viewportHeight() const { return height_; }
 
     RenderPipelineSettings& pipeline() { return pipeline_; }
+    // True when this frame's geometry is built: a backend that draws, or headlessGeometry.
+    bool PreparesGeometry() const { return backend_->DrawsPixels() || pipeline_.headlessGeometry; }
 
     // Registers the enabled renderers, cameras and lights of a running scene.
     void AdoptScene(Scene& scene);

@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "platform/render/animator.h"
+#include "platform/render/render_world.h"
 
 namespace sv {
 
@@ -80,6 +81,12 @@ void SkinnedMeshRenderer::LateUpdate() {
     if (!isVisible() && !bakeDirty_ && !(sharedMesh_ && sharedMesh_->version() != bakedMeshVersion_))
         return;
     if (animator_) animator_->EvaluateFrame();
+    // Nothing draws the pose without a screen; the camera test needs only the bounds, so the
+    // mesh is posed again only when it changed.
+    const RenderWorld* world = RenderWorld::Current();
+    if (world && !world->PreparesGeometry() && !bakeDirty_ && skinnedMeshVersion_ == meshVersion_ &&
+        !(sharedMesh_ && sharedMesh_->version() != bakedMeshVersion_))
+        return;
     PosedMesh();
 }
 

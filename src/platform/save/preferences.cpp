@@ -12,7 +12,14 @@ namespace sv {
 
 namespace {
 Preferences* g_current = nullptr;
+
+// A number a float can hold: finite, and not beyond FLT_MAX plus half its step (the shortest
+// text of FLT_MAX, "3.4028235e+38", reads as a double a little above it). Anything larger
+// would turn into infinity, and a preference file is not written with those.
+bool FitsFloat(double d) {
+    return std::isfinite(d) && std::fabs(d) < 3.4028235677973366e38;  // 2^128 - 2^103
 }
+}  // namespace
 
 Preferences::Preferences(std::string directory) : path_(std::move(directory) + "/" + kFileName) {
     g_current = this;
@@ -33,8 +40,8 @@ Preferences::Preferences(std::string directory) : path_(std::move(directory) + "
         const nlohmann::json& v = it.value();
         if (v.is_number_integer() && v >= INT32_MIN && v <= INT32_MAX)
             values_[it.key()] = v.get<int>();
-        else if (v.is_number() && std::isfinite(v.get<double>()))
-            values_[it.key()] = v.get<float>();
+        else if (v.is_number() && FitsFloat(v.get<double>()))
+            values_[it.key()] = float(v.get<double>());
         else if (v.is_string())
             values_[it.key()] = v.get<std::string>();
         else

@@ -13,7 +13,9 @@ namespace sv {
 class OnScreenJoystick : public Component {
     SV_COMPONENT(OnScreenJoystick)
 public:
-    static void Reflect(FieldTable<OnScreenJoystick>& t) { t.Field("magnetFactor", &OnScreenJoystick::magnetFactor_); }
+    static void Reflect(FieldTable<OnScreenJoystick>& t) {
+        t.Field("magnetFactor", &OnScreenJoystick::magnetFactor_);
+    }
 
     uint8_t Ticks() const override { return 0; }
     float magnetFactor() const { return magnetFactor_; }

@@ -28,7 +28,8 @@ SafeAreaRect Screen::safeArea() {
     if (!g_safeArea) return {0, 0, W, H};
     SafeAreaRect r = *g_safeArea;
     // A report with non-numbers or outside the screen is cut back to what the screen has.
-    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) ||
+        !std::isfinite(r.height))
         return {0, 0, W, H};
     r.x = std::clamp(r.x, 0.0f, W);
     r.y = std::clamp(r.y, 0.0f, H);
@@ -37,7 +38,9 @@ SafeAreaRect Screen::safeArea() {
     return r;
 }
 
-void Screen::SetSafeArea(std::optional<SafeAreaRect> area) { g_safeArea = area; }
+void Screen::SetSafeArea(std::optional<SafeAreaRect> area) {
+    g_safeArea = area;
+}
 
 void Screen::SetFallbackSize(int width, int height) {
     g_fallbackWidth = std::max(1, width);

@@ -17,6 +17,7 @@ ScreenUi* g_current = nullptr;
 
 ScreenUi::ScreenUi() {
     elements_.reserve(kInitialCapacity);
+    keys_.reserve(kInitialCapacity);
     drawList_.reserve(kInitialCapacity);
     g_current = this;
 }
@@ -40,6 +41,7 @@ void ScreenUi::Add(UiElement& e) {
     e.slot_ = int32_t(elements_.size());
     e.serial_ = nextSerial_++;
     elements_.push_back(&e);
+    keysStale_ = true;  // drawn from the next layout on
 }
 
 void ScreenUi::Remove(UiElement& e) {
@@ -48,9 +50,13 @@ void ScreenUi::Remove(UiElement& e) {
     elements_[slot] = elements_.back();
     elements_[slot]->slot_ = int32_t(slot);
     elements_.pop_back();
-    // The draw list is rebuilt at every layout; until then it must not name a removed element.
+    // Until the next layout the draw list and the keys must not name a removed element.
     if (auto it = std::find(drawList_.begin(), drawList_.end(), &e); it != drawList_.end())
         drawList_.erase(it);
+    if (auto it = std::find_if(keys_.begin(), keys_.end(),
+                               [&](const DrawKey& k) { return k.element == &e; });
+        it != keys_.end())
+        keys_.erase(it);
     e.ui_ = nullptr;
     e.slot_ = -1;
     e.visible_ = false;
@@ -68,23 +74,40 @@ void ScreenUi::Layout() {
         height_ = std::max(1, world->viewportHeight());
     }
     const Camera* camera = Camera::main();
+    if (camera) {
+        view_ = camera->worldToCameraMatrix();
+        viewProjection_ = camera->projectionMatrix() * view_;
+    }
     // Pixels per world unit at one metre in front of the camera.
     const float fovScale =
         camera ? float(height_) / (2.0f * std::tan(camera->fieldOfView() * mathf::kDeg2Rad * 0.5f))
                : 0.0f;
-    drawList_.clear();
-    for (UiElement* e : elements_) {
-        LayoutElement(*e, camera, fovScale);
-        drawList_.push_back(e);
+    if (keysStale_) {
+        keys_.clear();
+        for (UiElement* e : elements_) keys_.push_back({0, 0, 0, false, e});
+        keysStale_ = false;
     }
-    std::sort(drawList_.begin(), drawList_.end(), [](const UiElement* a, const UiElement* b) {
-        if (a->space_ != b->space_) return a->space_ == UiSpace::World;
-        // Far labels first; the elements of one label share one depth.
-        if (a->space_ == UiSpace::World && a->sortDepth_ != b->sortDepth_)
-            return a->sortDepth_ > b->sortDepth_;
-        if (a->order_ != b->order_) return a->order_ < b->order_;
-        return a->serial_ < b->serial_;
-    });
+    // The keys stay in the last draw order: after a still frame they are sorted already.
+    for (DrawKey& k : keys_) {
+        UiElement& e = *k.element;
+        LayoutElement(e, camera, fovScale);
+        k.world = e.space_ == UiSpace::World;
+        // A NaN depth would break the ordering (and the sort with it): such a label counts as
+        // nearest.
+        k.depth = std::isnan(e.sortDepth_) ? -INFINITY : e.sortDepth_;
+        k.order = e.order_;
+        k.serial = e.serial_;
+    }
+    sortPending_ = true;
+}
+
+void ScreenUi::SortDrawList() const {
+    if (!sortPending_) return;
+    sortPending_ = false;
+    if (!std::is_sorted(keys_.begin(), keys_.end(), DrawsBefore))
+        std::sort(keys_.begin(), keys_.end(), DrawsBefore);
+    drawList_.clear();
+    for (const DrawKey& k : keys_) drawList_.push_back(k.element);
 }
 
 void ScreenUi::LayoutElement(UiElement& e, const Camera* camera, float fovScale) {
@@ -104,11 +127,11 @@ void ScreenUi::LayoutElement(UiElement& e, const Camera* camera, float fovScale)
             return;
         }
         const Transform* t = e.transform();
-        const Vector3 screen = camera->WorldToScreenPoint(t->position());
+        const Vector3 screen = Project(t->position());
         e.depth_ = screen.z;
         const UiGroup* group = e.group_.Get();
-        e.sortDepth_ =
-            group ? camera->WorldToScreenPoint(group->transform()->position()).z : screen.z;
+        // The group's depth as WorldToScreenPoint gives it, with this layout's view matrix.
+        e.sortDepth_ = group ? -view_.MultiplyPoint3x4(group->transform()->position()).z : screen.z;
         if (!(screen.z > camera->nearClipPlane())) {
             // Behind the camera x and y mean nothing.
             e.pixelsPerUnit_ = 0;
@@ -134,8 +157,16 @@ void ScreenUi::LayoutElement(UiElement& e, const Camera* camera, float fovScale)
     e.visible_ = e.EffectiveAlpha() > 0 && hasExtent && overlaps;
 }
 
+Vector3 ScreenUi::Project(Vector3 world) const {
+    // As Camera::WorldToScreenPoint, with the matrices made once for the whole layout.
+    const float depth = -view_.MultiplyPoint3x4(world).z;
+    const Vector3 ndc = viewProjection_.MultiplyPoint(world);
+    return {(ndc.x * 0.5f + 0.5f) * float(width_), (0.5f - ndc.y * 0.5f) * float(height_), depth};
+}
+
 UiElement* ScreenUi::HitTest(Vector2 screen) {
     Layout();
+    SortDrawList();
     for (size_t i = drawList_.size(); i-- > 0;) {
         UiElement* e = drawList_[i];
         if (e->visible_ && e->raycastTarget_ && e->rect_.Contains(screen)) return e;

@@ -5,7 +5,9 @@
 //      elements from their anchors, world elements projected by the main camera;
 //   2. draw order: world elements first, far to near (the elements of one UiGroup share the
 //      group's depth and keep their own order), then screen elements; within that by `order`,
-//      then by when they were enabled.
+//      then by when they were enabled. The layout only notes each element's sort key; the list
+//      is sorted when someone reads it (DrawList, HitTest, Draw), and only when the keys are out
+//      of order, so a headless frame or a still camera costs no sort.
 // Headless, that is all: tests ask the elements where they are and whether they show. The
 // window calls Draw(width, height) inside its ImGui frame, after the store is drawn; it draws
 // the visible elements on ImGui's background list (under ImGui's own windows such as the status
@@ -26,6 +28,7 @@
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/render/geometry.h"
 #include "platform/ui/ui_element.h"
 
 namespace sv {
@@ -78,7 +81,10 @@ public:
     // -----------------------------------------------------------------------------------
     size_t ElementCount() const { return elements_.size(); }
     // Back to front, as of the last layout.
-    const std::vector<UiElement*>& DrawList() const { return drawList_; }
+    const std::vector<UiElement*>& DrawList() const {
+        SortDrawList();
+        return drawList_;
+    }
 
     // --- Element use
     // ---------------------------------------------------------------------------------
@@ -91,14 +97,39 @@ private:
         bool down;
     };
     static constexpr int kMaxQueuedPointerEvents = 8;
+    // An element's place in the draw order, taken at layout.
+    struct DrawKey {
+        float depth;  // the label's depth for world elements (NaN counts as nearest), 0 on screen
+        int order;
+        uint32_t serial;
+        bool world;
+        UiElement* element;
+    };
+    static bool DrawsBefore(const DrawKey& a, const DrawKey& b) {
+        if (a.world != b.world) return a.world;
+        if (a.world && a.depth != b.depth) return a.depth > b.depth;  // far labels first
+        if (a.order != b.order) return a.order < b.order;
+        return a.serial < b.serial;
+    }
+    // Sorts the keys of the last layout if they are out of order and refreshes drawList_.
+    void SortDrawList() const;
 
     void LayoutElement(UiElement& e, const Camera* camera, float fovScale);
+    // The main camera's projection, taken once per layout: screen pixels and depth (metres).
+    Vector3 Project(Vector3 world) const;
     void ReleasePress(UiElement* e);
     void DrawElement(UiElement& e);
     void ReadMouse();
 
+    Matrix4x4 view_{};
+    Matrix4x4 viewProjection_{};
+
     std::vector<UiElement*> elements_;
-    std::vector<UiElement*> drawList_;
+    // The keys of the last layout, kept in the last draw order so a still scene is sorted already.
+    mutable std::vector<DrawKey> keys_;
+    mutable std::vector<UiElement*> drawList_;
+    mutable bool sortPending_ = false;
+    bool keysStale_ = true;  // an element was added: keys_ is rebuilt from elements_
     int width_ = 1280;
     int height_ = 720;
     uint32_t nextSerial_ = 1;

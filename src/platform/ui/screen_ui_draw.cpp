@@ -192,6 +192,7 @@ void ScreenUi::Draw(int width, int height) {
     if (RenderWorld* world = RenderWorld::Current())
         world->SetViewportSize(std::max(1, width), std::max(1, height));
     Layout();
+    SortDrawList();
     const ImGuiIO& io = ImGui::GetIO();
     g_pixelToImGui = io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f;
     for (UiElement* e : drawList_)

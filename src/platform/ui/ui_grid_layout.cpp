@@ -53,7 +53,9 @@ void UiGridLayout::LateUpdate() {
     const size_t children = transform()->childCount();
     const UiElement* self = GetComponent<UiElement>();
     const Vector2 origin = self ? CanvasTopLeft(*self) : Vector2{0, 0};
-    if (!dirty_ && children == lastChildren_ && origin.x == lastOrigin_.x && origin.y == lastOrigin_.y) return;
+    if (!dirty_ && children == lastChildren_ && origin.x == lastOrigin_.x &&
+        origin.y == lastOrigin_.y)
+        return;
     Arrange();
 }
 

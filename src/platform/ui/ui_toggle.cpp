@@ -4,7 +4,9 @@ namespace sv {
 
 SV_REGISTER_COMPONENT(UiToggle);
 
-void UiToggle::Awake() { ShowCheckmark(); }
+void UiToggle::Awake() {
+    ShowCheckmark();
+}
 
 void UiToggle::OnEnable() {
     if (UiButton* button = GetComponent<UiButton>()) {
