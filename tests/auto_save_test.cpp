@@ -2,11 +2,16 @@
 // moment of the restore, damaged files, the backup, crashes during a write, older files and the
 // background writer.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "alloc_counter.h"
 #include "economy/player_manager.h"
@@ -392,6 +397,51 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"AfterTheBackup", sv::SaveStore::WriteStep::BackupKept, 111},
                       CrashCase{"AfterTheRename", sv::SaveStore::WriteStep::Renamed, 222}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program that saves over and over is killed at random moments. Whatever moment it dies in, the
+// next start finds one whole save: the last one it finished, or a later one, never a mix.
+TEST_F(SaveTest, KilledAtRandomMomentsWhileSavingTheNextStartFindsAWholeSave) {
+    Load(kProbeScene);
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 40; ++round) {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(done[0]);
+            SaveProbe* p = Find<SaveProbe>();
+            for (int32_t i = 1;; ++i) {
+                p->count = i;
+                p->label = std::to_string(i);
+                p->big = int64_t(i) * 1000003;
+                if (!saves->SaveNow()) _exit(3);
+                const char saved = 1;
+                if (write(done[1], &saved, 1) != 1) _exit(4);
+            }
+        }
+        close(done[1]);
+        const int finished = 1 + int(random() % 4);
+        char byte = 0;
+        for (int i = 0; i < finished; ++i) ASSERT_EQ(read(done[0], &byte, 1), 1);
+        // A busy wait of random length puts the kill anywhere inside the writes that follow.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 4000);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(done[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the saving child ended by itself";
+
+        Load(kProbeScene);  // the next start
+        SaveProbe* p = Find<SaveProbe>();
+        ASSERT_NE(saves->restoredFrom(), sv::AutoSave::RestoredFrom::Nothing) << "round " << round;
+        EXPECT_GE(p->count, finished) << "round " << round << ": a finished save was lost";
+        EXPECT_EQ(p->label, std::to_string(p->count)) << "round " << round << ": a mixed save";
+        EXPECT_EQ(p->big, int64_t(p->count) * 1000003) << "round " << round << ": a mixed save";
+    }
+}
 
 TEST_F(SaveTest, AFailedWriteKeepsThePreviousSave) {
     Load(kProbeScene);

@@ -79,15 +79,24 @@ TEST(CommandLine, HeadlessRunWritesItsSummary) {
         Kind kind;
     };
     const Key keys[] = {
-        {"/game_seconds", Kind::Number},       {"/real_seconds", Kind::Number},
-        {"/frames", Kind::Count},              {"/balance", Kind::Number},
-        {"/earned", Kind::Number},             {"/level", Kind::Count},
-        {"/unlockers_unlocked", Kind::Count},  {"/unlockers_total", Kind::Count},
-        {"/customers_served", Kind::Count},    {"/items_sold", Kind::Count},
-        {"/rating", Kind::Number},             {"/bots/visitors", Kind::Count},
-        {"/bots/workers", Kind::Count},        {"/bots/guards", Kind::Count},
-        {"/bots/thieves", Kind::Count},        {"/frame_ms/p50", Kind::Number},
-        {"/frame_ms/p99", Kind::Number},       {"/invariants/checked", Kind::Count},
+        {"/game_seconds", Kind::Number},
+        {"/real_seconds", Kind::Number},
+        {"/frames", Kind::Count},
+        {"/balance", Kind::Number},
+        {"/earned", Kind::Number},
+        {"/level", Kind::Count},
+        {"/unlockers_unlocked", Kind::Count},
+        {"/unlockers_total", Kind::Count},
+        {"/customers_served", Kind::Count},
+        {"/items_sold", Kind::Count},
+        {"/rating", Kind::Number},
+        {"/bots/visitors", Kind::Count},
+        {"/bots/workers", Kind::Count},
+        {"/bots/guards", Kind::Count},
+        {"/bots/thieves", Kind::Count},
+        {"/frame_ms/p50", Kind::Number},
+        {"/frame_ms/p99", Kind::Number},
+        {"/invariants/checked", Kind::Count},
         {"/invariants/violations", Kind::List},
     };
     for (const Key& k : keys) {
@@ -95,13 +104,20 @@ TEST(CommandLine, HeadlessRunWritesItsSummary) {
         ASSERT_TRUE(j.contains(at)) << k.pointer << "\n" << j.dump(2);
         const nlohmann::json& v = j[at];
         switch (k.kind) {
-            case Kind::Number: EXPECT_TRUE(v.is_number()) << k.pointer; break;
-            case Kind::Count: EXPECT_TRUE(v.is_number_integer() && v.get<int64_t>() >= 0) << k.pointer; break;
-            case Kind::List: EXPECT_TRUE(v.is_array()) << k.pointer; break;
+            case Kind::Number:
+                EXPECT_TRUE(v.is_number()) << k.pointer;
+                break;
+            case Kind::Count:
+                EXPECT_TRUE(v.is_number_integer() && v.get<int64_t>() >= 0) << k.pointer;
+                break;
+            case Kind::List:
+                EXPECT_TRUE(v.is_array()) << k.pointer;
+                break;
         }
     }
     EXPECT_LE(j["frame_ms"]["p50"].get<double>(), j["frame_ms"]["p99"].get<double>());
-    EXPECT_GE(j["invariants"]["checked"].get<int>(), 3) << "checked once a game second and at the end";
+    EXPECT_GE(j["invariants"]["checked"].get<int>(), 3)
+        << "checked once a game second and at the end";
     EXPECT_LE(j["unlockers_unlocked"].get<int>(), j["unlockers_total"].get<int>());
     EXPECT_TRUE(j["invariants"]["violations"].empty()) << j.dump(2);
 }

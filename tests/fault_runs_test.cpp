@@ -193,6 +193,7 @@ class AdsFault : public ::testing::TestWithParam<AdFault> {};
 TEST_P(AdsFault, TheStorePlaysOnAndIsNeverLeftPaused) {
     const AdFault& fault = GetParam();
     const fs::path dir = TempDir(std::string("ads-") + fault.name);
+    int failedShows = 0;  // outlives the session, whose ads may still call
     {
         PlayedRun run(SessionOptions(dir, DaytimeServer::Refused()));
         sv::AdNetworkSettings& ads = run.session.engine().ads().mutableSettings();
@@ -205,7 +206,12 @@ TEST_P(AdsFault, TheStorePlaysOnAndIsNeverLeftPaused) {
         int countdowns = 0;
         bool wasShowing = false;
         double playingSince = 0;
+        sv::FullScreenAd* watched = nullptr;
         run.PlayUntil(180, [&] {
+            if (sv::FullScreenAd* ad = YAN::I()->Interstitial(); ad && ad != watched) {
+                watched = ad;
+                ad->onAdFailedToShow.AddListener([&](const std::string&) { ++failedShows; });
+            }
             // The cadence counts only from level 1 on; the test brings it due after 20 s of play.
             const bool showing = panel->PanelShowing() || YAN::I()->FullScreenAdShowing();
             if (showing) playingSince = sv::Time::time();
@@ -220,6 +226,7 @@ TEST_P(AdsFault, TheStorePlaysOnAndIsNeverLeftPaused) {
             EXPECT_EQ(countdowns, 0) << "a countdown for an ad that never loaded";
         } else {
             EXPECT_GE(countdowns, 2) << "the interstitial came round once and never again";
+            EXPECT_GE(failedShows, 2) << "the failing show was never tried";
         }
         // Whatever failed, the game runs at full speed between ads.
         for (int i = 0; i < 600 && (panel->PanelShowing() || GameManager::I()->Paused()); ++i)

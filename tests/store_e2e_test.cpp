@@ -317,8 +317,9 @@ TEST(AutopilotProgram, PlaysMinutesHeadlessAndKeepsEveryInvariant) {
     EXPECT_NE(json.find("\"violations\": []", inv), std::string::npos) << json;
     const size_t details = json.find("\"invariant_details\"");
     ASSERT_NE(details, std::string::npos) << json;
-    for (const char* name : {"balance_never_negative", "products_accounted_for", "shopper_counter_matches",
-                             "pool_whole", "numbers_are_numbers", "nobody_stuck"}) {
+    for (const char* name :
+         {"balance_never_negative", "products_accounted_for", "shopper_counter_matches",
+          "pool_whole", "numbers_are_numbers", "nobody_stuck"}) {
         const size_t at = json.find(std::string("\"") + name + "\"", details);
         ASSERT_NE(at, std::string::npos) << name;
         EXPECT_EQ(JsonValue(json, "ok", at), "true") << name << "\n" << json;

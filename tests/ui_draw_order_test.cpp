@@ -71,22 +71,41 @@ TEST_F(UiDrawOrder, FollowsDepthOrderAndMembershipChanges) {
     const Step steps[] = {
         {"far to near, the screen on top", [] {}, {"C", "B", "A", "Hud"}, "A"},
         {"nothing changed", [] {}, {"C", "B", "A", "Hud"}, "A"},
-        {"A moves behind C", [&] { a->transform()->SetPosition({0, 0, 20}); },
-         {"A", "C", "B", "Hud"}, "B"},
-        {"B moves nearest", [&] { b->transform()->SetPosition({0, 0, 2}); },
-         {"A", "C", "B", "Hud"}, "B"},
-        {"C comes in front of B", [&] { c->transform()->SetPosition({0, 0, 1.5f}); },
-         {"A", "B", "C", "Hud"}, "C"},
+        {"A moves behind C",
+         [&] {
+             a->transform()->SetPosition({0, 0, 20});
+         },
+         {"A", "C", "B", "Hud"},
+         "B"},
+        {"B moves nearest",
+         [&] {
+             b->transform()->SetPosition({0, 0, 2});
+         },
+         {"A", "C", "B", "Hud"},
+         "B"},
+        {"C comes in front of B",
+         [&] {
+             c->transform()->SetPosition({0, 0, 1.5f});
+         },
+         {"A", "B", "C", "Hud"},
+         "C"},
         {"a screen element with a lower order goes under the first",
          [&] {
              hud2 = Hud("Hud2");
              hud2->SetOrder(-1);
          },
-         {"A", "B", "C", "Hud2", "Hud"}, "C"},
-        {"raising its order puts it on top", [&] { hud2->SetOrder(1); },
-         {"A", "B", "C", "Hud", "Hud2"}, "C"},
+         {"A", "B", "C", "Hud2", "Hud"},
+         "C"},
+        {"raising its order puts it on top",
+         [&] { hud2->SetOrder(1); },
+         {"A", "B", "C", "Hud", "Hud2"},
+         "C"},
         {"B and C at one depth: the one enabled first draws first",
-         [&] { c->transform()->SetPosition({0, 0, 2}); }, {"A", "B", "C", "Hud", "Hud2"}, "C"},
+         [&] {
+             c->transform()->SetPosition({0, 0, 2});
+         },
+         {"A", "B", "C", "Hud", "Hud2"},
+         "C"},
         {"an order breaks the tie", [&] { b->SetOrder(3); }, {"A", "C", "B", "Hud", "Hud2"}, "B"},
         {"B disabled", [&] { b->gameObject()->SetActive(false); }, {"A", "C", "Hud", "Hud2"}, "C"},
         {"B enabled again counts as newest",
@@ -94,15 +113,21 @@ TEST_F(UiDrawOrder, FollowsDepthOrderAndMembershipChanges) {
              b->gameObject()->SetActive(true);
              b->SetOrder(0);
          },
-         {"A", "C", "B", "Hud", "Hud2"}, "B"},
+         {"A", "C", "B", "Hud", "Hud2"},
+         "B"},
         {"a label at no real depth counts as nearest",
          [&] {
              lost = Label("Lost", 3);
              lost->transform()->SetPosition({0, 0, nan});
          },
-         {"A", "C", "B", "Lost", "Hud", "Hud2"}, "B"},
-        {"C moves far", [&] { c->transform()->SetPosition({0, 0, 30}); },
-         {"C", "A", "B", "Lost", "Hud", "Hud2"}, "B"},
+         {"A", "C", "B", "Lost", "Hud", "Hud2"},
+         "B"},
+        {"C moves far",
+         [&] {
+             c->transform()->SetPosition({0, 0, 30});
+         },
+         {"C", "A", "B", "Lost", "Hud", "Hud2"},
+         "B"},
     };
     for (const Step& s : steps) {
         s.change();

@@ -119,8 +119,8 @@ void StoreChecks::CheckNumbers() {
         const sv::Vector3 p = t->localPosition();
         if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
             ok = false;
-            why = sv::Format("'{}' stands at ({}, {}, {}) at {:.2f} s", t->gameObject()->name(), p.x,
-                             p.y, p.z, sv::Time::time());
+            why = sv::Format("'{}' stands at ({}, {}, {}) at {:.2f} s", t->gameObject()->name(),
+                             p.x, p.y, p.z, sv::Time::time());
             break;
         }
         for (sv::Transform* child : t->children()) transforms_.push_back(child);
@@ -176,11 +176,11 @@ void StoreChecks::CheckStuck() {
             it->reported = true;
             if (ok) {
                 ok = false;
-                why = sv::Format("'{}' has stood at ({:.2f}, {:.2f}, {:.2f}) for {:.0f} s on its way to "
-                                 "({:.2f}, {:.2f}, {:.2f}) at {:.2f} s",
-                                 agent->gameObject()->name(), at.x, at.y, at.z, now - it->since,
-                                 agent->destination().x, agent->destination().y,
-                                 agent->destination().z, now);
+                why = sv::Format(
+                    "'{}' has stood at ({:.2f}, {:.2f}, {:.2f}) for {:.0f} s on its way to "
+                    "({:.2f}, {:.2f}, {:.2f}) at {:.2f} s",
+                    agent->gameObject()->name(), at.x, at.y, at.z, now - it->since,
+                    agent->destination().x, agent->destination().y, agent->destination().z, now);
             }
         }
     }
@@ -287,9 +287,11 @@ void StoreChecks::CheckPool() {
 sv::Summary StoreChecks::ToSummary() const {
     std::vector<std::string> texts;
     for (const Invariant* inv : {&balance_, &products_, &counter_, &pool_, &numbers_, &stuck_}) {
-        for (const std::string& m : inv->messages) texts.push_back(std::string(inv->name) + ": " + m);
+        for (const std::string& m : inv->messages)
+            texts.push_back(std::string(inv->name) + ": " + m);
         if (inv->violations > inv->messages.size())
-            texts.push_back(sv::Format("{}: {} more", inv->name, inv->violations - inv->messages.size()));
+            texts.push_back(
+                sv::Format("{}: {} more", inv->name, inv->violations - inv->messages.size()));
     }
     sv::Summary s;
     s.Set("checked", checked_);

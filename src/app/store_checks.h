@@ -50,7 +50,7 @@ class StoreChecks {
 public:
     static constexpr size_t kKeptMessages = 8;     // per invariant
     static constexpr double kStuckSeconds = 60.0;  // game seconds standing still with a destination
-    static constexpr float kStuckRadius = 0.1f;    // metres a character must leave to count as moving
+    static constexpr float kStuckRadius = 0.1f;  // metres a character must leave to count as moving
 
     struct Invariant {
         const char* name = "";

@@ -17,16 +17,14 @@ sv::TweenManager* Tweens() {
 }
 }  // namespace
 
-void MoneyNotification::OnReturnedToPool() {
+void MoneyNotification::OnDespawn() {
     if (sv::TweenManager* tweens = Tweens()) tweens->Kill(_positionTween);
     _positionTween = {};
 }
 
 void MoneyNotification::OnDestroy() {
-    if (sv::TweenManager* tweens = Tweens()) {
-        tweens->Kill(_positionTween);
-        tweens->Kill(tweenScale);
-    }
+    if (sv::TweenManager* tweens = Tweens()) tweens->Kill(_positionTween);
+    OnScreenUI::OnDestroy();
 }
 
 void MoneyNotification::SetValue(float value) {
@@ -61,40 +59,6 @@ void MoneyNotification::ActivatePlus() {
     });
     tweens->SetEase(_positionTween, sv::Ease::OutQuad);
     tweens->SetLink(_positionTween, gameObject()->Id().Key());
-}
-
-sv::Vector3 MoneyNotification::DefaultScale() const {
-    return sv::Vector3::one() / 1000.0f * _scaleMultiplier;
-}
-
-void MoneyNotification::Activate(float duration) {
-    gameObject()->SetActive(true);
-    isActivated = true;
-    if (sv::TweenManager* tweens = Tweens()) {
-        tweens->Kill(tweenScale);
-        tweenScale = tweens->To(transform()->localScale(), DefaultScale(), duration,
-                                [this](sv::Vector3 s) { transform()->SetLocalScale(s); });
-        tweens->SetEase(tweenScale, sv::Ease::OutCubic);
-        tweens->SetLink(tweenScale, gameObject()->Id().Key());
-    } else {
-        transform()->SetLocalScale(DefaultScale());
-    }
-    ActivatePlus();
-}
-
-void MoneyNotification::Deactivate(float duration) {
-    isActivated = false;
-    sv::TweenManager* tweens = Tweens();
-    if (duration == 0 || !tweens) {
-        transform()->SetLocalScale(sv::Vector3::zero());
-        return;
-    }
-    tweens->Kill(tweenScale);
-    tweenScale = tweens->To(transform()->localScale(), sv::Vector3::zero(), duration,
-                            [this](sv::Vector3 s) { transform()->SetLocalScale(s); });
-    tweens->SetEase(tweenScale, sv::Ease::InCubic);
-    tweens->OnComplete(tweenScale, [this] { gameObject()->SetActive(false); });
-    tweens->SetLink(tweenScale, gameObject()->Id().Key());
 }
 
 }  // namespace shopvale

@@ -3,16 +3,12 @@
 // pooled object taken by PlayerManager::SpawnMoneyNotification and goes back to the pool 1.5 s
 // later.
 //
-// This component holds the label's whole state — its text, colour, scale and the two tweens that
-// animate it — and the world-label renderer draws it from there: Text(), TextColor(), the
-// object's world position and local scale (zero while hidden), IsActivated(). It behaves as every
-// world label does (show with a scale-in, hide with a scale-out, a scale multiplier of 14):
+// It is a world label (OnScreenUI: show with a scale-in, hide with a scale-out, a scale multiplier
+// of 14, hidden when taken from the pool) and the world-label renderer draws it from its state:
+// Text(), TextColor(), the object's world position and local scale (zero while hidden),
+// IsActivated(). On top of the label:
 //
-//   Activate(d)    object on, scale from its current value to DefaultScale() over d (OutCubic),
-//                  then ActivatePlus(): rise 3 units over 3 s (OutQuad)
-//   Deactivate(d)  d = 0: scale zero at once (the object stays on); otherwise scale to zero over
-//                  d (InCubic) and switch the object off when done
-//   pool take      Deactivate(0): a reused label starts hidden
+//   ActivatePlus   rise 3 units over 3 s (OutQuad)
 //   SetValue(v)    colour (positive when v >= 0) and text ("N0" + coin tag), then UpdateVisuals
 //   UpdateVisuals  faces the screen: world rotation = the main camera's rotation (none: kept)
 //
@@ -27,10 +23,11 @@
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "platform/tween.h"
+#include "ui/on_screen_ui.h"
 
 namespace shopvale {
 
-class MoneyNotification : public sv::Component {
+class MoneyNotification : public OnScreenUI {
     SV_COMPONENT(MoneyNotification)
 public:
     static constexpr float kRiseHeight = 3;    // world units
@@ -41,30 +38,22 @@ public:
     static void Reflect(sv::FieldTable<MoneyNotification>& t) {
         t.Field("_negativeColor", &MoneyNotification::_negativeColor);
         t.Field("_positiveColor", &MoneyNotification::_positiveColor);
-        t.Field("_scaleMultiplier", &MoneyNotification::_scaleMultiplier);
+        ReflectOnScreenUI(t);
     }
 
-    uint8_t Ticks() const override { return 0; }
-    void OnTakenFromPool() override { Deactivate(0); }
     // A parked label stops rising, so a late tween never moves it after its next take.
-    void OnReturnedToPool() override;
+    void OnDespawn() override;
     void OnDestroy() override;
 
     // Colour and text for an amount; then UpdateVisuals.
     void SetValue(float value);
     // Turns the label to face the camera.
-    void UpdateVisuals();
+    void UpdateVisuals() override;
     // Starts the rise (any running rise is stopped first).
-    void ActivatePlus();
-
-    // (1, 1, 1) / 1000 x the scale multiplier.
-    sv::Vector3 DefaultScale() const;
-    void Activate(float duration);
-    void Deactivate(float duration);
+    void ActivatePlus() override;
 
     std::string_view Text() const { return {_text, _textLength}; }
     sv::Color TextColor() const { return _textColor; }
-    bool IsActivated() const { return isActivated; }
     bool Rising() const;
 
 private:
@@ -76,10 +65,6 @@ private:
     sv::Color _negativeColor{1, 0, 0, 1};
     sv::Color _positiveColor{0, 1, 0, 1};
     sv::TweenHandle _positionTween{};
-    // World-label state.
-    sv::TweenHandle tweenScale{};
-    bool isActivated = false;
-    float _scaleMultiplier = 14;
 };
 
 }  // namespace shopvale

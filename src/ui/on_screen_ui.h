@@ -1,6 +1,6 @@
 // World labels: the small markers that float above shelves, locked objects and customers.
 //
-//   OnScreenUI    base of every label (MoneyNotification of the economy follows the same rules):
+//   OnScreenUI    base of every label (the economy's MoneyNotification too):
 //                 hidden at scale zero, shown at DefaultScale() = (1, 1, 1) / 1000 x the scale
 //                 multiplier (0.014 with the default 14), switching with a scale tween
 //   HoverableUI   a label that hangs over an IHoverable: its point is the target's transform
