@@ -188,10 +188,15 @@ TEST_F(InputWindowTest, VirtualControllerPlugsInDrivesMoveAndCollectAndUnplugs) 
     // SDL hands the virtual device's state over on its own schedule; give it a bounded number of
     // frames rather than a fixed few.
     auto* collect = asset->FindAction("Player/CollectObjects");
-    for (int i = 0; i < 120 && !(collect->phase() == InputActionPhase::Performed &&
+    for (int i = 0; i < 300 && !(collect->phase() == InputActionPhase::Performed &&
                                  move->ReadValue<Vector2>().y > 0.999f);
-         ++i)
+         ++i) {
+        // Held, as a real pad reports it on every poll.
+        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+        SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_X, 1);
+        SDL_JoystickUpdate();
         Frame();
+    }
     EXPECT_NEAR(move->ReadValue<Vector2>().y, 1, 1e-4f);
     EXPECT_NEAR(move->ReadValue<Vector2>().x, 0, 1e-4f);
     EXPECT_EQ(asset->FindAction("Player/CollectObjects")->phase(), InputActionPhase::Performed);
