@@ -31,7 +31,7 @@ protected:
     AIQueries() { sv::Random::SetSource(&seeded); }
     ~AIQueries() override { sv::Random::SetSource(nullptr); }
 
-    struct Spec {
+    struct Setup {
         Vector3 at{};
         int limit = 4;
         std::vector<CollectibleName> accepts;
@@ -40,7 +40,7 @@ protected:
         bool separateWorkerPoint = false;
         Vector3 interactionPoint{};  // local
     };
-    BasicCollector* Make(const std::string& name, const Spec& s) {
+    BasicCollector* Make(const std::string& name, const Setup& s) {
         return MakeContainer<BasicCollector>(name, [&](BasicCollector& c) {
             c.transform()->SetPosition(s.at);
             c.maxObjects = s.limit;
@@ -53,16 +53,16 @@ protected:
             SetField(&c, "_localInteractionPoint", s.interactionPoint);
         });
     }
-    Spec Shelf(Vector3 at, int limit = 4) {
-        Spec s;
+    Setup Shelf(Vector3 at, int limit = 4) {
+        Setup s;
         s.at = at;
         s.limit = limit;
         s.accepts = {apple->Name()};
         s.requiredFull = true;
         return s;
     }
-    Spec Source(Vector3 at, std::vector<CollectibleName> accepts) {
-        Spec s;
+    Setup Source(Vector3 at, std::vector<CollectibleName> accepts) {
+        Setup s;
         s.at = at;
         s.limit = 20;
         s.accepts = std::move(accepts);
@@ -218,7 +218,7 @@ TEST_F(AIQueries, TheNearestTrashCanIsMeasuredFromItsInteractionPoint) {
 TEST_F(AIQueries, AShoppingListIsDrawnFromTheKindsShelvesOffer) {
     EXPECT_TRUE(registry->GetVisitorRandomAvailableCollectibles(3).empty())
         << "no shopper-facing shelf";
-    Spec s;
+    Setup s;
     s.visitorsCanTake = true;
     s.accepts = {apple->Name(), cola->Name()};
     Make("Fruit", s);
@@ -249,7 +249,7 @@ TEST_F(AIQueries, AShoppingListIsDrawnFromTheKindsShelvesOffer) {
 }
 
 TEST_F(AIQueries, TheShopperGetsANonEmptyShelfOfOneOfItsKindsInRandomOrder) {
-    Spec s;
+    Setup s;
     s.visitorsCanTake = true;
     s.limit = 10;
     s.accepts = {apple->Name()};

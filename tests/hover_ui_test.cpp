@@ -405,8 +405,8 @@ TEST_F(HoverUITest, AMoneyNotificationIsAWorldTextWithTheCoin) {
 
 class CountdownTest : public ::testing::Test {
 protected:
-    void Load(const unlocktest::UnlockerSpec& spec) {
-        world.Load(ManagersJson() + "," + unlocktest::ShelfJson(spec));
+    void Load(const unlocktest::UnlockerSetup& unlocker) {
+        world.Load(ManagersJson() + "," + unlocktest::ShelfJson(unlocker));
         world.Step(2);
     }
     // The game's managers plus the hover UI, which takes over from the recording labels.

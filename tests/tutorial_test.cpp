@@ -24,7 +24,7 @@ namespace {
 
 using Cam = CameraManager::CameraState;
 using unlocktest::ShelfJson;
-using unlocktest::UnlockerSpec;
+using unlocktest::UnlockerSetup;
 
 constexpr const char* kTutorialJson = R"(
     { "id": "tutorialObject", "name": "Tutorial", "persistentId": "tutorial", "components": [
@@ -39,8 +39,8 @@ struct Firsts {
 // The three first unlockers (price 10, no wait) at distinct places, and the tutorial.
 std::string TutorialScene(const Firsts& f) {
     const int64_t longAgo = TicksOf(DefaultNow() - std::chrono::hours(1));
-    auto spec = [&](const char* id, float paid, sv::Vector3 at) {
-        UnlockerSpec u;
+    auto unlocker = [&](const char* id, float paid, sv::Vector3 at) {
+        UnlockerSetup u;
         u.id = id;
         u.definition = "u.10x0";
         u.paid = paid;
@@ -51,8 +51,8 @@ std::string TutorialScene(const Firsts& f) {
     std::string tutorial = kTutorialJson;
     const std::string step = f.savedStep ? sv::Format(", \"_step\": \"{}\"", f.savedStep) : "";
     tutorial.replace(tutorial.find("%STEP%"), 6, step);
-    return spec("s", f.shelfPaid, {-3, 0, 3}) + "," + spec("g", f.supplyPaid, {4, 0, 4}) + "," +
-           spec("c", f.cashboxPaid, {3, 0, -3}) + "," + tutorial;
+    return unlocker("s", f.shelfPaid, {-3, 0, 3}) + "," + unlocker("g", f.supplyPaid, {4, 0, 4}) + "," +
+           unlocker("c", f.cashboxPaid, {3, 0, -3}) + "," + tutorial;
 }
 
 class TutorialTest : public ::testing::Test {

@@ -121,7 +121,7 @@ inline constexpr const char* kUnlockAssets = R"({ "assets": [
 ] })";
 
 // One locked shelf with two meshes and its unlocker, as scene-file objects.
-struct UnlockerSpec {
+struct UnlockerSetup {
     std::string id = "a";
     std::string definition = "u.25x5";
     float paid = 0;
@@ -131,7 +131,7 @@ struct UnlockerSpec {
     std::string parent;  // object id of the stage it belongs to, "" = the scene root
 };
 
-inline std::string ShelfJson(const UnlockerSpec& u) {
+inline std::string ShelfJson(const UnlockerSetup& u) {
     const std::string parent = u.parent.empty() ? "" : "\"parent\": \"" + u.parent + "\", ";
     return sv::Format(R"(
     {{ "id": "shelf.{0}", "name": "Shelf_{0}", {8}"position": [{1}, {2}, {3}], "components": [

@@ -27,10 +27,10 @@ std::string StateOf(Unlocker* u) {
 class UnlockerTest : public ::testing::Test {
 protected:
     // One shelf and its unlocker; the first frame ticks the machine once.
-    Unlocker* LoadOne(const UnlockerSpec& spec, float balance = 80) {
-        w.Load(ManagersJson() + "," + ShelfJson(spec));
+    Unlocker* LoadOne(const UnlockerSetup& unlocker, float balance = 80) {
+        w.Load(ManagersJson() + "," + ShelfJson(unlocker));
         PlayerManager::I()->RestoreMoney(balance, 0);
-        Unlocker* u = w.UnlockerOf(spec.id);
+        Unlocker* u = w.UnlockerOf(unlocker.id);
         EXPECT_NE(u, nullptr);
         return u;
     }
