@@ -220,23 +220,25 @@ TEST_F(StoreEndToEnd, ThePlayerStocksAShelfFromAGeneratorAndBinsTheRest) {
 TEST_F(StoreEndToEnd, TheAutopilotStocksEveryShelfThroughTheInputActions) {
     // The built-in player, in process: after two simulated minutes both shelves are full and
     // nothing broke a rule of the store on the way.
-    Autopilot autopilot(engine());
-    StoreChecks checks(engine());
-    for (int second = 0; second < 120; ++second) {
-        for (int f = 0; f < 60; ++f) {
-            autopilot.Tick(kDt);
-            engine().Step(kDt);
-            checks.Observe();
+    {  // the built-in player goes before the engine it drives
+        Autopilot autopilot(engine());
+        StoreChecks checks(engine());
+        for (int second = 0; second < 120; ++second) {
+            for (int f = 0; f < 60; ++f) {
+                autopilot.Tick(kDt);
+                engine().Step(kDt);
+                checks.Observe();
+            }
+            checks.Check();
+            if (appleShelf->IsFull() && colaShelf->IsFull()) break;
         }
-        checks.Check();
-        if (appleShelf->IsFull() && colaShelf->IsFull()) break;
+        EXPECT_TRUE(appleShelf->IsFull()) << appleShelf->Count() << " of " << appleShelf->Limit();
+        EXPECT_TRUE(colaShelf->IsFull()) << colaShelf->Count() << " of " << colaShelf->Limit();
+        EXPECT_EQ(autopilot.stats().itemsDelivered, uint64_t(appleShelf->Count() + colaShelf->Count()));
+        EXPECT_EQ(autopilot.stats().tasksAbandoned, 0u);
+        EXPECT_TRUE(checks.allOk()) << checks.ToSummary().ToJson();
+        EXPECT_GT(checks.products().checks, 0u);
     }
-    EXPECT_TRUE(appleShelf->IsFull()) << appleShelf->Count() << " of " << appleShelf->Limit();
-    EXPECT_TRUE(colaShelf->IsFull()) << colaShelf->Count() << " of " << colaShelf->Limit();
-    EXPECT_EQ(autopilot.stats().itemsDelivered, uint64_t(appleShelf->Count() + colaShelf->Count()));
-    EXPECT_EQ(autopilot.stats().tasksAbandoned, 0u);
-    EXPECT_TRUE(checks.allOk()) << checks.ToSummary().ToJson();
-    EXPECT_GT(checks.products().checks, 0u);
 
     // Leaving the game (it saves on pause) and starting it again: the shelves come back stocked
     // and the shoppers' counter counts them once.

@@ -75,8 +75,9 @@ void AgePanel::OnDisable() {
 
 void AgePanel::OnDestroy() {
     CancelLookups();
-    if (_confirmButton)
-        _confirmButton->onClick.RemoveListener(this, &AgePanel::OnConfirmButtonClicked);
+    // At the end of a scene the button may already be gone: reach it only through its handle.
+    if (sv::UiButton* button = confirmButtonHandle_.Get())
+        button->onClick.RemoveListener(this, &AgePanel::OnConfirmButtonClicked);
 }
 
 void AgePanel::CancelLookups() {
@@ -100,6 +101,7 @@ void AgePanel::Show(bool value) {
             texts ? const_cast<sv::Localization*>(texts)->SelectedLocale() : nullptr;
         UpdateButtonText(locale ? *locale : sv::Locale{});
         _confirmButton->onClick.AddListener(this, &AgePanel::OnConfirmButtonClicked);
+        confirmButtonHandle_ = _confirmButton;
     } else {
         _confirmButton->onClick.RemoveListener(this, &AgePanel::OnConfirmButtonClicked);
     }

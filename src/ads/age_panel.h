@@ -107,6 +107,7 @@ private:
     int _selectedAge = 0;
     sv::UiText* _buttonText = nullptr;
     sv::UiButton* _confirmButton = nullptr;
+    sv::Handle<sv::UiButton> confirmButtonHandle_;  // the button we listen to, while it lives
     int maxAge = 99;
     int minAge = 3;
     std::vector<SelectAgeRow*> _ageRows;

@@ -17,6 +17,8 @@ SV_REGISTER_COMPONENT(SettingsPanel);
 void Panel::Start() {
     if (_enableButton) _enableButton->onClick.AddListener(this, &Panel::Enable);
     if (_disableButton) _disableButton->OnButtonPressed.AddListener(this, &Panel::Disable);
+    enableButtonHandle_ = _enableButton;
+    disableButtonHandle_ = _disableButton;
     listening_ = true;
     SetPanelActive(false);
 }
@@ -25,8 +27,8 @@ void Panel::OnDestroy() {
     if (!listening_) return;
     listening_ = false;
     // The buttons may be on objects that outlive this one.
-    if (_enableButton) _enableButton->onClick.RemoveListener(this, &Panel::Enable);
-    if (_disableButton) _disableButton->OnButtonPressed.RemoveListener(this, &Panel::Disable);
+    if (auto* b = enableButtonHandle_.Get()) b->onClick.RemoveListener(this, &Panel::Enable);
+    if (auto* b = disableButtonHandle_.Get()) b->OnButtonPressed.RemoveListener(this, &Panel::Disable);
 }
 
 void Panel::SetPanelActive(bool active) {
@@ -54,6 +56,10 @@ void SettingsPanel::Awake() {
         _resetProgressButton->onClick.AddListener(this, &SettingsPanel::ResetGame);
     if (_joystickToggle)
         _joystickToggle->onValueChanged.AddListener(this, &SettingsPanel::ToggleJoystick);
+    shadowsToggleHandle_ = _shadowsToggle;
+    vsyncToggleHandle_ = _vsyncToggle;
+    joystickToggleHandle_ = _joystickToggle;
+    resetButtonHandle_ = _resetProgressButton;
     listening_ = true;
 }
 
@@ -61,14 +67,12 @@ void SettingsPanel::OnDestroy() {
     Panel::OnDestroy();
     if (!listening_) return;
     listening_ = false;
-    if (_shadowsToggle)
-        _shadowsToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleShadows);
-    if (_vsyncToggle)
-        _vsyncToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleVSync);
-    if (_resetProgressButton)
-        _resetProgressButton->onClick.RemoveListener(this, &SettingsPanel::ResetGame);
-    if (_joystickToggle)
-        _joystickToggle->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleJoystick);
+    if (auto* t = shadowsToggleHandle_.Get())
+        t->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleShadows);
+    if (auto* t = vsyncToggleHandle_.Get()) t->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleVSync);
+    if (auto* b = resetButtonHandle_.Get()) b->onClick.RemoveListener(this, &SettingsPanel::ResetGame);
+    if (auto* t = joystickToggleHandle_.Get())
+        t->onValueChanged.RemoveListener(this, &SettingsPanel::ToggleJoystick);
 }
 
 void SettingsPanel::SetPanelActive(bool active) {

@@ -50,6 +50,9 @@ protected:
     sv::GameObject* _uiPanel = nullptr;
     sv::UiButton* _enableButton = nullptr;
     CloseButton* _disableButton = nullptr;
+    // The buttons listened to, reached through handles: at the end of a scene they may go first.
+    sv::Handle<sv::UiButton> enableButtonHandle_;
+    sv::Handle<CloseButton> disableButtonHandle_;
 
 private:
     bool listening_ = false;
@@ -92,6 +95,8 @@ private:
     sv::OnScreenJoystick* _joystick = nullptr;
     sv::DirectionalLight* _mainLight = nullptr;
     sv::UiButton* _resetProgressButton = nullptr;
+    sv::Handle<sv::UiToggle> shadowsToggleHandle_, vsyncToggleHandle_, joystickToggleHandle_;
+    sv::Handle<sv::UiButton> resetButtonHandle_;
     bool listening_ = false;
 };
 
