@@ -1,12 +1,16 @@
 // The shipped store ("Shopvale") as a player meets it late in a game: every stage open, the
-// shoppers, workers, guards and thieves at their full crowd, headless. One store is built for
-// the whole run so that the whole frame and its two big parts are measured on the same scene:
+// shoppers, workers, guards and thieves at their full crowd, headless. The stages are opened the
+// way a player opens them (every unlocker bought, which opens the next stage), then the crowd
+// plays for a few game minutes so that what is measured is the steady state. One store is built
+// for the whole run so that the whole frame and its two big parts are measured on the same scene:
 //
 //   BM_StoreStartup       a new game: data assets + scene load, then the first frame (which builds
 //                         the navigation surfaces); the surfaces' build is also timed on its own
 //                         (goal: load + first frame under 0.5 s)
 //   BM_StoreFrame         one whole frame of the full store and its heap allocations on the main
-//                         thread (goal: none; the save writer's thread is counted apart)
+//                         thread (goal: none in a frame that spawns nothing new; the frames in
+//                         which a pool built an object, and the save writer's thread, are
+//                         counted apart)
 //   BM_StoreCrowdUpdate   the navigation system's step alone (path searches, crowd, transforms)
 //   BM_StorePhysicsStep   one physics step alone
 //                         (goal: the whole frame within 2x crowd update + physics step)
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +41,8 @@
 #include "characters/workers_manager.h"
 #include "economy/expansion.h"
 #include "economy/level_object_manager.h"
+#include "economy/player_manager.h"
+#include "economy/unlocker.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/nav/nav_system.h"
@@ -54,6 +61,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kShoppers = 100, kWorkers = 10, kGuards = 5, kThieves = 10;
+// Game seconds the full crowd plays before anything is measured: several shopper visits, so the
+// pools hold everyone who comes back.
+constexpr float kWarmUpSeconds = 240;
+constexpr float kSteadyWindowSeconds = 30;
+constexpr float kMaxWarmUpSeconds = 1200;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -140,9 +152,52 @@ public:
         state.counters["agents"] = double(engine().navigation().agentCount());
         state.counters["bodies"] = double(engine().physics().bodyCount());
         state.counters["colliders"] = double(engine().physics().colliderCount());
-        state.counters["stages_open"] = double(stagesOpened_);
+        state.counters["stages_open"] = double(StagesOpen());
         state.counters["stages"] = double(stagesTotal_);
+        state.counters["unlockers_bought"] = double(unlockersBought_);
+        state.counters["stages_forced_open"] = double(stagesForced_);
+        state.counters["warm_up_s"] = double(warmUpSeconds_);
         state.counters["objects"] = double(engine().scene().objectCount());
+    }
+
+    // Buys every unlocker of the open part of the store as a player would: the price goes on the
+    // balance and is paid from it, and the waiting time is taken off as watched advertisements
+    // take it off. A stage whose unlockers are all unlocked opens the next one by itself, so this
+    // runs until nothing is left to buy. Returns the unlockers bought.
+    int BuyEveryUnlocker() {
+        int bought = 0;
+        for (int round = 0; round < 64; ++round) {
+            std::vector<Unlocker*> unlockers;
+            engine().scene().FindObjectsOfType(unlockers, true);
+            int now = 0;
+            for (Unlocker* u : unlockers) {
+                if (!u->gameObject()->activeInHierarchy() || u->Unlocked()) continue;
+                PlayerManager* money = PlayerManager::I();
+                if (!money) return bought;
+                if (!u->FullPaid()) {
+                    money->AddMoney(u->NeedToPay() + 1, sv::Vector3::zero(), false, false);
+                    while (!u->FullPaid() && u->PayFromBalance() > 0) {
+                    }
+                }
+                u->AdTimerIncrease(std::numeric_limits<int>::max());
+                ++now;
+            }
+            // The unlockers' machines move through the money and the time phase, the opened
+            // stages grow in.
+            Step(int(3.0f / kDt));
+            if (now == 0) break;
+            bought += now;
+        }
+        return bought;
+    }
+
+    // The stages open now, out of all the scene has.
+    int StagesOpen() {
+        std::vector<Expansion*> stages;
+        engine().scene().FindObjectsOfType(stages, true);
+        int open = 0;
+        for (Expansion* e : stages) open += e->IsUnlocked() ? 1 : 0;
+        return open;
     }
 
     // Opens the next closed stage; false when every stage is open.
@@ -171,11 +226,38 @@ private:
         std::vector<Expansion*> stages;
         engine().scene().FindObjectsOfType(stages, true);
         stagesTotal_ = int(stages.size());
-        for (Expansion* e : stages) stagesOpened_ += e->IsUnlocked() ? 1 : 0;
-        // Every stage, one after another, each given time to grow in and its rebuild to land.
-        while (OpenNextStage()) Step(int(6.0f / kDt));
+        // Every stage through the game's own way in: buying what is for sale opens the next
+        // stage. A stage that buying cannot reach (a chain the scene does not close) is opened
+        // directly and counted, so the table can say so.
+        unlockersBought_ = BuyEveryUnlocker();
+        while (OpenNextStage()) {
+            ++stagesForced_;
+            Step(int(6.0f / kDt));
+            unlockersBought_ += BuyEveryUnlocker();
+        }
+        Step(int(6.0f / kDt));  // the last rebuild lands
+        // The crowd at its full size at once (no spawn spacing, the leavers not replaced early),
+        // then long enough for shoppers to leave and come back from the pool and for the
+        // products in circulation to reach their working number: the frames measured after
+        // this are the store's steady state, re-spawns included.
+        Populate(VisitorManager::I(), kShoppers);
+        Populate(WorkersManager::I(), kWorkers);
+        Populate(SecurityManager::I(), kGuards);
+        Populate(ThiefManager::I(), kThieves);
         KeepCrowd();
-        Step(int(30.0f / kDt));  // the crowd comes in and spreads through the store
+        Step(int(kWarmUpSeconds / kDt));
+        // Then until the store stops growing: while the shelves of the opened stages still fill,
+        // new products are built for the pool; the steady state begins when a whole window
+        // passes without a new object.
+        size_t objects = engine().scene().objectCount();
+        while (warmUpSeconds_ < kMaxWarmUpSeconds) {
+            Step(int(kSteadyWindowSeconds / kDt));
+            warmUpSeconds_ += kSteadyWindowSeconds;
+            const size_t now = engine().scene().objectCount();
+            if (now == objects) break;
+            objects = now;
+        }
+        warmUpSeconds_ += kWarmUpSeconds;
         engine().navigation().WaitForWorker();
         ok_ = true;
     }
@@ -189,6 +271,9 @@ private:
     std::string error_;
     int stagesOpened_ = 0;
     int stagesTotal_ = 0;
+    int stagesForced_ = 0;
+    int unlockersBought_ = 0;
+    float warmUpSeconds_ = 0;
     bool ok_ = false;
     double worstFrameMs_ = 0;
     double worstFrameAt_ = 0;
@@ -247,19 +332,35 @@ void BM_StoreFrame(benchmark::State& state) {
     FullStore& store = FullStore::Get();
     store.Step(60);
     uint64_t frames = 0;
+    const size_t objectsBefore = store.engine().scene().objectCount();
     const uint64_t before = bench::ThreadAllocations(), beforeAll = bench::Allocations();
     bench::TraceAllocations(true);
+    // A frame in which a pool had to build an object (more products or labels out at once than
+    // ever before) spawned something; the others are the steady frames the goal is about.
+    uint64_t steadyFrames = 0, steadyAllocations = 0;
     for (auto _ : state) {
+        const uint64_t a0 = bench::ThreadAllocations();
+        const size_t o0 = store.engine().scene().objectCount();
         store.KeepCrowd();
         store.engine().Step(kDt);
         ++frames;
+        if (store.engine().scene().objectCount() == o0) {
+            ++steadyFrames;
+            steadyAllocations += bench::ThreadAllocations() - a0;
+        }
     }
     bench::TraceAllocations(false);
     const uint64_t allocations = bench::ThreadAllocations() - before;
     const uint64_t elsewhere = bench::Allocations() - beforeAll - allocations;
     // The frame's own (main thread); the save writer's encode and write come on top.
     state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+    state.counters["allocs_per_steady_frame"] =
+        double(steadyAllocations) / double(steadyFrames ? steadyFrames : 1);
+    state.counters["frames_with_builds"] = double(frames - steadyFrames);
     state.counters["other_thread_allocs"] = double(elsewhere);
+    // Objects the pools had to build meanwhile.
+    state.counters["objects_built"] =
+        double(store.engine().scene().objectCount()) - double(objectsBefore);
     // The slowest frame while the store was being built and filled (after the first).
     state.counters["setup_worst_frame_ms"] = store.worstFrameMs();
     state.counters["setup_worst_frame_at_s"] = store.worstFrameAt();

@@ -107,8 +107,17 @@ else:
     row("whole frame", None, "<= 2 x (crowd + physics)", why=error("BM_StoreFrame"))
 row("  bare crowd update", None if crowd is None else f"{crowd:.3f} ms", why=error("BM_StoreCrowdUpdate"))
 row("  bare physics step", None if physics is None else f"{physics:.3f} ms", why=error("BM_StorePhysicsStep"))
-a = get("BM_StoreFrame", "allocs_per_frame")
-row("heap allocations per steady frame", None if a is None else f"{a:.2f}", "0",
+# Steady: the frames in which no pool had to build a new object (a new product or label beyond
+# the most ever out at once is a spawn, which may allocate).
+a = get("BM_StoreFrame", "allocs_per_steady_frame")
+every = get("BM_StoreFrame", "allocs_per_frame")
+built = get("BM_StoreFrame", "objects_built")
+spawning = get("BM_StoreFrame", "frames_with_builds")
+note = "" if every is None else f" (every frame: {every:.3f}"
+if note and built:
+    note += f"; {int(spawning)} frames built {int(built)} pool objects"
+note += ")" if note else ""
+row("heap allocations per steady frame", None if a is None else f"{a:.3f}{note}", "0",
     None if a is None else a == 0, why=error("BM_StoreFrame"))
 
 # --- the speed-up ------------------------------------------------------------------------------

@@ -14,7 +14,7 @@ packages=(
   libglm-dev
   libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libxtst6
 )
 
 sudo_cmd=()

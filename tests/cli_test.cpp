@@ -13,8 +13,9 @@ namespace {
 
 struct RunResult {
     int exitCode;
-    std::string output;  // stdout and stderr together
+    std::string output;  // stdout and stderr together, unless only stdout was asked for
 };
+enum class Streams { Both, StdoutOnly };
 
 #ifdef __SANITIZE_ADDRESS__
 // The GL driver unloads its library at exit with a few blocks still held, which the leak checker
@@ -29,10 +30,12 @@ std::filesystem::path TempFile(const std::string& name);
 
 // Every run keeps its save in a scratch folder (never the user's own) and asks a closed local port
 // for the time, so the tests neither touch a real save nor reach the internet.
-RunResult RunGame(const std::string& args, bool withDisplay = false) {
+RunResult RunGame(const std::string& args, bool withDisplay = false,
+                  Streams streams = Streams::Both) {
     std::string cmd = std::string(withDisplay ? kWindowedEnv : "env -u DISPLAY ") +
                       "XDG_DATA_HOME=" + TempFile("data").string() + " " + SHOPVALE_BINARY +
-                      " --time-server 127.0.0.1:1 " + args + " 2>&1";
+                      " --time-server 127.0.0.1:1 " + args +
+                      (streams == Streams::Both ? " 2>&1" : " 2>/dev/null");
     RunResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -123,16 +126,16 @@ TEST(CommandLine, HeadlessRunWritesItsSummary) {
 }
 
 TEST(CommandLine, SummaryToStandardOutputIsOneJsonObject) {
-    RunResult r = RunGame("--headless --duration 0.5 --fast --summary - 2>/dev/null");
+    // The log lines go to stderr, so stdout holds the summary and nothing else.
+    RunResult r = RunGame("--headless --duration 0.5 --fast --summary -", false, Streams::StdoutOnly);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    auto start = r.output.find('{');
-    ASSERT_NE(start, std::string::npos) << r.output;
-    nlohmann::json j = nlohmann::json::parse(r.output.substr(start));
+    nlohmann::json j = nlohmann::json::parse(r.output, nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(j.is_object()) << r.output;
     EXPECT_GE(j["frames"].get<int>(), 30);
 }
 
 TEST(CommandLine, NoDisplayFallsBackToHeadlessWithASummary) {
-    RunResult r = RunGame("--seed 7 2>/dev/null");
+    RunResult r = RunGame("--seed 7");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto start = r.output.find('{');
     ASSERT_NE(start, std::string::npos) << r.output;

@@ -266,6 +266,22 @@ TEST_F(ExpansionTest, LevelNeverDecreasesButEveryChangeAsksForARebuild) {
     EXPECT_EQ(Levels()->CurrentLevel(), 4);
 }
 
+TEST_F(ExpansionTest, BuyingAShelfAsksForARebuildEvenWhenTheStageStaysOpen) {
+    w.Load(ManagersJson() + "," + StageJson("stage1", 1, true, "stage2", "p.fast") + "," +
+           StageJson("stage2", 2, false, "", "p.fast") + "," +
+           ShelfJson({.id = "a", .definition = "u.10x0", .parent = "stage1"}) + "," +
+           ShelfJson({.id = "b", .definition = "u.10x0", .parent = "stage1"}));
+    w.StepSeconds(3.5);  // the start-up rebuild is done
+    ASSERT_FALSE(Levels()->NavMeshUpdateRequested());
+    const int level = Levels()->CurrentLevel();
+    Finish("a");  // its collider now stands in the aisle
+    EXPECT_EQ(Levels()->CurrentLevel(), level);
+    EXPECT_TRUE(Levels()->NavMeshUpdateRequested() || Levels()->NavMeshUpdateInProgress());
+    const int rebuilds = Levels()->NavMeshRebuilds();
+    w.StepSeconds(3.5);
+    EXPECT_EQ(Levels()->NavMeshRebuilds(), rebuilds + 1);
+}
+
 TEST_F(ExpansionTest, RequestsDuringTheWaitAreServedByOneRebuild) {
     w.Load(ManagersJson());
     EXPECT_EQ(sv::NavMesh::avoidancePredictionTime(), 2.0f);

@@ -1,46 +1,20 @@
 // Localisation: lookups answered on a later frame, the locale list and its change notification,
-// fallbacks for missing entries and tables, damaged files, and the shipped tables covering every
-// key the game asks for in every locale.
+// fallbacks for missing entries and tables, damaged files, and a lookup of the shipped tables
+// through the engine.
 #include "platform/localization.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "locale_files.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
 namespace shopvale {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A locales folder on disk, written by the test.
-class LocaleFiles {
-public:
-    LocaleFiles() {
-        dir_ = fs::temp_directory_path() / ("shopvale-locales-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter_++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~LocaleFiles() { fs::remove_all(dir_); }
-    void Write(const std::string& relative, const std::string& text) {
-        const fs::path p = dir_ / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    std::string dir() const { return dir_.string(); }
-
-private:
-    fs::path dir_;
-    static inline int counter_ = 0;
-};
 
 class LocalizationTest : public ::testing::Test {
 protected:
@@ -217,61 +191,7 @@ TEST(LocalizationIndex, MissingOrDamagedIndexGivesNoLocalesAndKeysAsAnswers) {
     }
 }
 
-// --- The shipped tables -------------------------------------------------------------------------
-
-// Every key the game's panels, labels, offers and age gate ask for, by table.
-const std::vector<std::pair<const char*, std::vector<const char*>>> kGameKeys = {
-    {"SVL_TranslationsTable",
-     {"button_tap_to_pay", "shelf_replace_text", "speed_up_text", "speed_up_factor_text",
-      "hire_worker_title", "hire_security_title", "worker_description_text",
-      "security_description_text", "worker_title", "security_title", "capacity_text", "speed_text",
-      "shelf_empty_text", "ad_money_pack_get_value"}},
-    {"AdsText", {"interstitial_autostart"}},
-    {"Settings", {"my_age", "confirm"}},
-    {"Furniture",
-     {"Key", "Key_description", "shelf_fruit_vegetable", "shelf_fruit_vegetable_description",
-      "shelf_drinks", "shelf_drinks_description", "shelf_sweets", "shelf_sweets_description",
-      "shelf_boxed", "shelf_boxed_description", "shelf_meat", "shelf_meat_description",
-      "shelf_frozen", "shelf_frozen_description", "supply_box", "supply_box_description", "cashbox",
-      "cashbox_description"}},
-};
-
-TEST(ShippedLocales, EveryLocaleHasEveryKeyTheGameAsksFor) {
-    sv::Engine engine;
-    sv::Localization& loc = engine.localization();
-    std::string log;
-    sv::Log::SetCapture(&log);
-    ASSERT_GE(loc.AvailableLocales().size(), 2u) << "English and at least one more language";
-    EXPECT_EQ(loc.AvailableLocales()[0].code, "en");
-
-    // Product names: the language key of every product in the catalogue.
-    std::vector<std::string> productKeys;
-    std::ifstream in(engine.AssetPath("data/products.json"));
-    const nlohmann::json catalogue = nlohmann::json::parse(in, nullptr, false);
-    ASSERT_FALSE(catalogue.is_discarded());
-    for (const auto& a : catalogue["assets"])
-        if (a["type"] == "CollectibleSO")
-            productKeys.push_back(a["fields"]["_langKey"].get<std::string>());
-    ASSERT_GE(productKeys.size(), 10u);
-
-    std::vector<std::string> english;
-    for (const sv::Locale locale : loc.AvailableLocales()) {
-        ASSERT_TRUE(loc.SetSelectedLocale(locale.code));
-        std::vector<std::string> texts;
-        for (const auto& [table, keys] : kGameKeys)
-            for (const char* key : keys) texts.push_back(loc.Resolve(table, key));
-        for (const std::string& key : productKeys) texts.push_back(loc.Resolve("Products", key));
-        for (const std::string& t : texts) EXPECT_FALSE(t.empty()) << locale.code;
-        if (locale.code == "en") english = texts;
-    }
-    sv::Log::SetCapture(nullptr);
-    EXPECT_EQ(log.find("Localisation"), std::string::npos) << "no fallbacks, no damaged files:\n"
-                                                           << log;
-
-    // The other language really is another language for the panel texts.
-    ASSERT_TRUE(loc.SetSelectedLocale(loc.AvailableLocales()[1].code));
-    EXPECT_NE(loc.Resolve("SVL_TranslationsTable", "button_tap_to_pay"), english[0]);
-}
+// --- The shipped tables (their content is checked in localization_content_test.cpp) ------------
 
 TEST(ShippedLocales, LookupThroughTheEngineArrivesAFrameLater) {
     sv::Engine engine;

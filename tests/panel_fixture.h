@@ -1,7 +1,8 @@
 // Shared set-up for the shelf panel and tutorial tests: the unlock world (a real engine, a device
 // clock the test sets, analytics in a temporary directory) with a store scene of the game's own
 // components loaded from JSON: the managers through the bootstrap, the ad service on the
-// simulated network, the shelf panel with its built-in layout, the tutorial's arrow and circle,
+// simulated network, the shelf panel with its built-in layout (or the shipped scene's, see
+// ShippedPanelObjectJson), the tutorial's arrow and circle,
 // shelves with boards, their unlockers, ShelfInfo and a trigger zone in front of each, and a
 // player body with the player's hands that walks in and out of the zones (real Bullet triggers).
 // The panel is driven with the screen UI's scripted pointer, as a finger would drive it.
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -84,8 +87,27 @@ inline std::string PanelShelfJson(const ShelfSpec& s) {
                       s.showInfo ? "true" : "false", s.paid, s.unlockedAtTicks, s.shelfSO);
 }
 
+// The shelf panel object exactly as the shipped store scene authors it (faces, texts, buttons),
+// with its component renamed "panel" for the bootstrap list below.
+inline std::string ShippedPanelObjectJson() {
+    if (!sv::Engine::Current()) return "";
+    std::ifstream in(sv::Engine::Current()->AssetPath("scenes/Shopvale.json"));
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    if (scene.is_discarded()) return "";
+    for (const nlohmann::json& o : scene.value("objects", nlohmann::json::array())) {
+        if (o.value("id", "") != "shelfInfoPanelObject") continue;
+        nlohmann::json copy = o;
+        for (nlohmann::json& c : copy["components"])
+            if (c.value("type", "") == "ShelfInfoPanel") c["id"] = "panel";
+        return copy.dump();
+    }
+    return "";
+}
+
 // The managers in the game's start-up order, the panel, the pointers and the player's hands.
-inline std::string PanelManagersJson(const std::string& extraInit = "") {
+// `panelObject` replaces the panel object (built-in layout) when given.
+inline std::string PanelManagersJson(const std::string& extraInit = "",
+                                     const std::string& panelObject = "") {
     return R"(
     { "id": "boot", "name": "Bootstrap", "components": [ { "type": "BootstrapManager",
         "fields": { "_initList": ["sounds", "game", "timer", "analytics", "yan", "camera", "money", "registry", "levels",
@@ -102,7 +124,7 @@ inline std::string PanelManagersJson(const std::string& extraInit = "") {
         { "type": "LevelManager", "id": "registry" },
         { "type": "LevelObjectManager", "id": "levels" },
         { "type": "YAN", "id": "yan", "fields": { "_savedAge": 30 } } ] },
-    { "id": "panelObject", "name": "ShelfInfoPanel", "components": [ { "type": "ShelfInfoPanel", "id": "panel" } ] },
+    )" + (panelObject.empty() ? R"({ "id": "panelObject", "name": "ShelfInfoPanel", "components": [ { "type": "ShelfInfoPanel", "id": "panel" } ] })" : panelObject) + R"(,
     { "id": "arrowObject", "name": "ArrowPointer", "components": [ { "type": "ArrowPointer", "id": "arrow" } ] },
     { "id": "circleObject", "name": "CirclePointer", "components": [ { "type": "CirclePointer", "id": "circle" } ] },
     { "id": "cameraObject", "name": "Main Camera", "position": [0, 10, -10], "rotation": [45, 0, 0],
@@ -140,7 +162,7 @@ public:
 
     // Loads the managers and the given objects, makes the walking player and lets the ads load.
     void Load(const std::string& objects, const std::string& extraInit = "") {
-        w.Load(PanelManagersJson(extraInit) + (objects.empty() ? "" : "," + objects));
+        w.Load(PanelManagersJson(extraInit, panelObject) + (objects.empty() ? "" : "," + objects));
         if (::testing::Test::HasFatalFailure()) return;
         sv::GameObject* go = w.engine.scene().CreateGameObject("Player");
         go->SetActive(false);
@@ -226,6 +248,7 @@ public:
 
     unlocktest::UnlockWorld w;
     WalkingPlayer* player = nullptr;
+    std::string panelObject;  // set before Load: ShippedPanelObjectJson() for the shipped layout
 };
 
 }  // namespace shopvale::paneltest

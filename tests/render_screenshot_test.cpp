@@ -4,7 +4,6 @@
 // backends share the camera, so a world point projects to the same pixel in both.
 // Without a display the test skips.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,37 +19,14 @@
 #include "platform/render/camera.h"
 #include "platform/render/render_world.h"
 #include "platform/window/window.h"
+#include "window_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-    int Luminance() const { return (r * 3 + g * 6 + b) / 10; }
-};
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        if (unsigned char* data = stbi_load(path.c_str(), &w_, &h_, &channels, 3)) {
-            pixels_.assign(data, data + size_t(w_) * h_ * 3);
-            stbi_image_free(data);
-        }
-    }
-    bool Loaded() const { return !pixels_.empty(); }
-    int Width() const { return w_; }
-    int Height() const { return h_; }
-    Rgb At(int x, int y) const {
-        const unsigned char* p = &pixels_[(size_t(y) * w_ + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-
-private:
-    int w_ = 0, h_ = 0;
-    std::vector<unsigned char> pixels_;
-};
+using shopvale::test::Picture;
+using shopvale::test::Rgb;
 
 // The window's status panel sits in the top-left corner; samples there say nothing.
 bool UnderOverlay(int x, int y) {
@@ -66,7 +42,7 @@ protected:
         if (!sv::Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
         dir_ = fs::temp_directory_path() / ("shopvale-render-" + std::to_string(getpid()));
         for (const char* save : {"save-window", "save-headless"})
-            shopvale::test::WriteSaveWithAgeAnswered(dir_ / save);
+            shopvale::test::WriteSaveOfAReturningPlayer(dir_ / save);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -143,10 +119,10 @@ TEST_F(RenderScreenshot, ShowsTheStoreWhereTheCameraLooks) {
         return s.z > 0 && x >= 2 && y >= 2 && x < w - 2 && y < h - 2 && !UnderOverlay(x, y);
     };
 
-    // The floor (20 x 16 m round the origin) is drawn, and lit from above rather than seen
-    // from below: most of its points are bright.
+    // The floor of the first stage (14 x 16 m, left of the wall to the second stage) is drawn,
+    // and lit from above rather than seen from below: most of its points are bright.
     int floorSeen = 0, floorDrawn = 0, floorLit = 0;
-    for (float fx = -9.5f; fx <= 9.5f; fx += 1.0f)
+    for (float fx = -13.5f; fx <= -0.5f; fx += 1.0f)
         for (float fz = -7.5f; fz <= 7.5f; fz += 1.0f) {
             int x, y;
             if (!pixel({fx, 0, fz}, x, y)) continue;
@@ -162,10 +138,10 @@ TEST_F(RenderScreenshot, ShowsTheStoreWhereTheCameraLooks) {
     // Outside the walls nothing is drawn: above the walls' height the sky colour shows.
     const sv::Vector3 eye = camera->transform()->position();
     auto overTheWalls = [&](sv::Vector3 p) {
-        // Where the sight line crosses a wall plane (x = +-10.1, z = 8.1), it must pass above 3.2
-        // m.
+        // Where the sight line crosses a wall plane (the outer walls x = +-14.1, z = 22.1 and the
+        // walls between the stages, x = 0 and z = 8), it must pass above 3.2 m.
         const sv::Vector3 d = p - eye;
-        const float planes[3][2] = {{0, -10.1f}, {0, 10.1f}, {2, 8.1f}};
+        const float planes[5][2] = {{0, -14.1f}, {0, 14.1f}, {2, 22.1f}, {0, 0}, {2, 8}};
         for (const auto& pl : planes) {
             const int axis = int(pl[0]);
             const float from = axis == 0 ? eye.x : eye.z, delta = axis == 0 ? d.x : d.z;
@@ -179,7 +155,7 @@ TEST_F(RenderScreenshot, ShowsTheStoreWhereTheCameraLooks) {
     for (float fx = -30; fx <= 30; fx += 2)
         for (float fz = -20; fz <= 30; fz += 2)
             for (float fy : {5.0f, 8.0f}) {
-                if (fx > -11 && fx < 11 && fz > -9 && fz < 9) continue;
+                if (fx > -15 && fx < 15 && fz > -17 && fz < 23) continue;  // store and street
                 if (!overTheWalls({fx, fy, fz})) continue;
                 int x, y;
                 if (!pixel({fx, fy, fz}, x, y)) continue;
@@ -189,17 +165,17 @@ TEST_F(RenderScreenshot, ShowsTheStoreWhereTheCameraLooks) {
     if (outsideSeen > 0)
         EXPECT_GE(outsideSky * 10, outsideSeen * 8) << outsideSky << " of " << outsideSeen;
 
-    // The cashbox's green front stripe (right of the entrance) is where the camera puts it; a
-    // mirrored picture would show floor there.
+    // The first trash can's green body (right of the player, by the wall to the second stage) is
+    // where the camera puts it; a mirrored picture would show floor there.
     int cx, cy;
-    if (pixel({4, 0.45f, -3.92f}, cx, cy)) {
+    if (pixel({-1.2f, 0.4f, 2.2f}, cx, cy)) {
         bool green = false;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
                 const Rgb c = pic.At(cx + dx, cy + dy);
                 green = green || (c.g > c.r + 25 && c.g > c.b + 10);
             }
-        EXPECT_TRUE(green) << "no cashbox front at (" << cx << ", " << cy << ")";
+        EXPECT_TRUE(green) << "no trash can at (" << cx << ", " << cy << ")";
     }
 }
 

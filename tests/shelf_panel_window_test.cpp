@@ -3,7 +3,6 @@
 // each piece must be comes from the layout the headless code computed for the same frame.
 // Without a display the test skips. SHOPVALE_PANEL_SCREENSHOT=<file.png> keeps the picture.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,51 +15,18 @@
 #include "platform/render/render_world.h"
 #include "platform/ui/ui_image.h"
 #include "platform/window/window.h"
+#include "window_fixture.h"
 
 namespace shopvale::paneltest {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
+using test::CoinYellow;
+using test::Picture;
+using test::Rgb;
+using test::White;
 
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        if (unsigned char* data = stbi_load(path.c_str(), &w_, &h_, &channels, 3)) {
-            pixels_.assign(data, data + size_t(w_) * h_ * 3);
-            stbi_image_free(data);
-        }
-    }
-    bool Loaded() const { return !pixels_.empty(); }
-    Rgb At(int x, int y) const {
-        x = std::clamp(x, 0, w_ - 1);
-        y = std::clamp(y, 0, h_ - 1);
-        const unsigned char* p = &pixels_[(size_t(y) * w_ + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-    template <class Test>
-    int Count(const sv::UiRect& r, Test test) const {
-        int n = 0;
-        for (int y = int(r.y); y < int(r.y + r.height); ++y)
-            for (int x = int(r.x); x < int(r.x + r.width); ++x) n += test(At(x, y)) ? 1 : 0;
-        return n;
-    }
-
-private:
-    int w_ = 0, h_ = 0;
-    std::vector<unsigned char> pixels_;
-};
-
-bool CoinYellow(Rgb c) {
-    return c.r > 200 && c.g > 150 && c.b < 90;
-}
-bool White(Rgb c) {
-    return c.r > 225 && c.g > 225 && c.b > 225;
-}
 bool PayGreen(Rgb c) {
     return c.g > 140 && c.g > c.r + 50 && c.g > c.b + 50;
 }

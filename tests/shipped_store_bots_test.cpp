@@ -24,6 +24,8 @@
 #include "characters/worker.h"
 #include "characters/workers_manager.h"
 #include "economy/player_manager.h"
+#include "economy/unlocker.h"
+#include "platform/input/input_system.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
@@ -106,6 +108,17 @@ protected:
         ASSERT_FALSE(gate->activeInHierarchy());
     }
 
+    // The play screen (the HUD with the staff button) replaces the start menu at the first move:
+    // a short push of the stick, as a player's first step.
+    void LeaveTheStartMenu() {
+        sv::ScriptedInputDevice& pad = engine().input().scripted();
+        pad.SetVector("<Gamepad>/leftStick", {0, 0.5f});
+        for (int i = 0; i < 3; ++i) Step();
+        pad.SetVector("<Gamepad>/leftStick", {0, 0});
+        Step();
+        ASSERT_TRUE(engine().scene().Find("HUD")->activeInHierarchy()) << "still on the start menu";
+    }
+
     fs::path dir_;
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<StoreChecks> checks_;
@@ -174,6 +187,16 @@ TEST_F(ShippedStoreBots, TheHudStaffButtonHiresAWorkerWhoWalksAndAGuardAppears) 
 
     AnswerTheAgeQuestion();
     if (HasFatalFailure()) return;
+    LeaveTheStartMenu();
+    if (HasFatalFailure()) return;
+    // A fresh store has everything locked: the first shelf, supply box and counter are bought
+    // from the starting balance, as the tutorial has the player do, so the worker has work.
+    for (const char* name : {"AppleShelf", "AppleCrate", "Cashbox"}) {
+        sv::GameObject* go = engine().scene().Find(name);
+        ASSERT_NE(go, nullptr) << name;
+        ASSERT_GT(go->GetComponent<Unlocker>()->PayFromBalance(), 0) << name;
+    }
+    Seconds(0.5f);
 
     const float price = workers->Price();
     ASSERT_GT(price, 0);
@@ -217,6 +240,8 @@ TEST_F(ShippedStoreBots, TheStaffPanelIsDrawnOverTheStoreInTheWindow) {
     if (!sv::Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
     Seconds(1);
     AnswerTheAgeQuestion();
+    if (HasFatalFailure()) return;
+    LeaveTheStartMenu();
     if (HasFatalFailure()) return;
     sv::UiButton* staff = engine().scene().Find("StaffButton")->GetComponent<sv::UiButton>();
     WorkerInfoPanel* panel = WorkerInfoPanel::I();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,9 +27,11 @@
 #include "characters/thief_manager.h"
 #include "characters/visitor_manager.h"
 #include "economy/player_manager.h"
+#include "economy/unlocker.h"
 #include "platform/audio.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation.h"
+#include "platform/utc_clock.h"
 #include "products/collectible.h"
 #include "products/generator_shelf.h"
 #include "products/hands_collector.h"
@@ -59,6 +62,7 @@ T* Find(sv::Scene& scene, const char* objectName) {
 class StoreEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        sv::UtcClock::SetSource(&clock_);
         dir_ = TempDir("loop");
         Options options;
         options.headless = true;
@@ -88,9 +92,33 @@ protected:
              {VisitorManager::I()->gameObject(), ThiefManager::I()->gameObject()})
             managers->SetActive(false);
         Frames(30);  // wake-up: the navigation meshes build, the player is in dropping mode
+        BuyTheFirstShelves();
+    }
+    // The store's first purchases, paid as the shelf panel pays them: the tutorial's shelf,
+    // supply box and counter, then the cola shelf and supply box, whose short wait runs in real
+    // time (one long frame, as when the game was in the background).
+    void BuyTheFirstShelves() {
+        for (const char* name : {"AppleShelf", "AppleCrate", "Cashbox", "ColaShelf", "ColaCrate"}) {
+            Unlocker* u = Find<Unlocker>(engine().scene(), name);
+            ASSERT_NE(u, nullptr) << name;
+            PlayerManager::I()->AddMoney(u->NeedToPay(), sv::Vector3::zero(), false, false);
+            ASSERT_GT(u->PayFromBalance(), 0) << name;
+        }
+        Frames(2);
+        clock_.Advance(std::chrono::seconds(60));  // the device clock moves with the game's
+        engine().Step(60);
+        Frames(2);
+        for (const char* name : {"AppleShelf", "AppleCrate", "Cashbox", "ColaShelf", "ColaCrate"})
+            ASSERT_TRUE(Find<Unlocker>(engine().scene(), name)->Unlocked()) << name;
+        // The rest of the balance is spent too: with no shoppers there is no income, so the
+        // autopilot has nothing to buy and only stocks.
+        PlayerManager* money = PlayerManager::I();
+        money->RemoveMoney(money->CollectedMoney(), sv::Vector3::zero(), false);
+        ASSERT_EQ(money->CollectedMoney(), 0);
     }
     void TearDown() override {
         session_.reset();
+        sv::UtcClock::SetSource(nullptr);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -159,6 +187,7 @@ protected:
     Shelf* appleShelf = nullptr;
     Shelf* colaShelf = nullptr;
     TrashCan* trash = nullptr;
+    sv::ManualUtcSource clock_{std::chrono::system_clock::now()};
 };
 
 TEST_F(StoreEndToEnd, ThePlayerStocksAShelfFromAGeneratorAndBinsTheRest) {
@@ -218,8 +247,8 @@ TEST_F(StoreEndToEnd, ThePlayerStocksAShelfFromAGeneratorAndBinsTheRest) {
 }
 
 TEST_F(StoreEndToEnd, TheAutopilotStocksEveryShelfThroughTheInputActions) {
-    // The built-in player, in process: after two simulated minutes both shelves are full and
-    // nothing broke a rule of the store on the way.
+    // The built-in player, in process: after two simulated minutes both bought shelves are full
+    // and nothing broke a rule of the store on the way.
     {  // the built-in player goes before the engine it drives
         Autopilot autopilot(engine());
         StoreChecks checks(engine());
@@ -240,8 +269,8 @@ TEST_F(StoreEndToEnd, TheAutopilotStocksEveryShelfThroughTheInputActions) {
         EXPECT_GT(checks.products().checks, 0u);
     }
 
-    // Leaving the game (it saves on pause) and starting it again: the shelves come back stocked
-    // and the shoppers' counter counts them once.
+    // Leaving the game (it saves on pause) and starting it again: the shelves come back bought
+    // and stocked, and the shoppers' counter counts them once.
     const int apples = appleShelf->Count(), colas = colaShelf->Count();
     engine().SetApplicationPaused(true);
     session_.reset();
@@ -257,6 +286,10 @@ TEST_F(StoreEndToEnd, TheAutopilotStocksEveryShelfThroughTheInputActions) {
     Shelf* apple = Find<Shelf>(engine().scene(), "AppleShelf");
     Shelf* cola = Find<Shelf>(engine().scene(), "ColaShelf");
     ASSERT_TRUE(apple && cola);
+    for (Shelf* shelf : {apple, cola}) {
+        EXPECT_TRUE(shelf->gameObject()->GetComponent<Unlocker>()->Unlocked());
+        EXPECT_TRUE(shelf->enabled()) << shelf->gameObject()->name();
+    }
     EXPECT_EQ(apple->Count(), apples);
     EXPECT_EQ(cola->Count(), colas);
     EXPECT_EQ(LevelManager::I()->AvailableCollectiblesCounter(), apples + colas);
@@ -300,7 +333,7 @@ TEST(AutopilotProgram, PlaysMinutesHeadlessAndKeepsEveryInvariant) {
     const fs::path dir = TempDir("autopilot");
     const fs::path summary = dir / "summary.json";
     const ProgramRun run =
-        RunProgram("--headless --autopilot --fast --duration 180 --seed 7 --save-dir " +
+        RunProgram("--headless --autopilot --fast --duration 240 --seed 7 --save-dir " +
                    dir.string() + " --time-server 127.0.0.1:1 --summary " + summary.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::ifstream in(summary);
@@ -330,8 +363,9 @@ TEST(AutopilotProgram, PlaysMinutesHeadlessAndKeepsEveryInvariant) {
     }
     EXPECT_EQ(JsonValue(json, "all_ok", details), "true");
     EXPECT_GE(std::stod(JsonValue(json, "lowest_balance")), 0.0);
-    // It really played: products went from the generators to the shelves, and the shoppers who
-    // bought them were served at the checkout (which takes the autopilot away from stocking).
+    // It really played: it bought the first shelves, products went from the generators to the
+    // shelves, and the shoppers who bought them were served at the checkout (which takes the
+    // autopilot away from stocking).
     EXPECT_GE(std::stoll(JsonValue(json, "customers_served")), 10) << json;
     EXPECT_GE(std::stoll(JsonValue(json, "items_sold")), 10) << json;
     const size_t ap = json.find("\"autopilot\"");

@@ -2,9 +2,9 @@
 // player and the display shelves found in the picture where the camera puts them. The expected
 // pixels come from the same scene stepped as many frames headless (both backends share the
 // camera). Both runs play a returning player's store: the save already holds the answer to the
-// age question, so its panel does not cover the store. Without a display the test skips.
+// age question, so its panel does not cover the store, and the tutorial is over, so the camera
+// stays on the player. Without a display the test skips.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,16 +21,16 @@
 #include "platform/render/render_world.h"
 #include "platform/window/window.h"
 #include "products/shelf.h"
+#include "window_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 60;
+// Four seconds: the camera has settled from its start-up blend onto the player.
+constexpr int kFrames = 240;
 
-struct Rgb {
-    int r, g, b;
-};
+using shopvale::test::Rgb;
 
 class StoreScreenshot : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         fs::create_directories(dir_ / "save-window");
         fs::create_directories(dir_ / "save-headless");
         for (const char* save : {"save-window", "save-headless"})
-            shopvale::test::WriteSaveWithAgeAnswered(dir_ / save);
+            shopvale::test::WriteSaveOfAReturningPlayer(dir_ / save);
     }
     void TearDown() override {
         std::error_code ignored;
@@ -70,15 +70,10 @@ TEST_F(StoreScreenshot, ShowsThePlayerAndTheShelves) {
     const int status = pclose(p);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
 
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(data, nullptr) << stbi_failure_reason();
-    std::vector<unsigned char> pixels(data, data + size_t(w) * h * 3);
-    stbi_image_free(data);
-    auto at = [&](int x, int y) {
-        const unsigned char* q = &pixels[(size_t(y) * w + x) * 3];
-        return Rgb{q[0], q[1], q[2]};
-    };
+    const shopvale::test::Picture pic(png.string());
+    ASSERT_TRUE(pic.Loaded()) << stbi_failure_reason();
+    const int w = pic.Width(), h = pic.Height();
+    auto at = [&](int x, int y) { return pic.At(x, y); };
 
     // The same scene headless, as many frames: where the camera and the things are.
     shopvale::Options options;
@@ -111,6 +106,8 @@ TEST_F(StoreScreenshot, ShowsThePlayerAndTheShelves) {
     // The floor is beige and grey (red >= blue); the jeans and the shelves' frames are blue.
     auto blue = [](Rgb c) { return c.b > c.r + 30 && c.b > c.g; };
     auto green = [](Rgb c) { return c.g > c.r + 25 && c.g > c.b + 10; };
+    // A shelf not bought yet shows the locked look: a see-through blue-grey over the floor.
+    auto shelfBlue = [&](Rgb c) { return blue(c) || (c.b > c.r + 15 && c.b >= c.g); };
 
     const shopvale::Player* player = scene.FindObjectOfType<shopvale::Player>();
     ASSERT_NE(player, nullptr);
@@ -129,11 +126,12 @@ TEST_F(StoreScreenshot, ShowsThePlayerAndTheShelves) {
         sv::GameObject* go = scene.Find(name);
         ASSERT_NE(go, nullptr) << name;
         ASSERT_NE(go->GetComponent<shopvale::Shelf>(), nullptr) << name;
-        // The blue base board along the shelf's front, at both ends and in the middle.
+        // The blue base board along the shelf's front, at both ends and in the middle (in the
+        // locked look on a fresh store).
         const sv::Vector3 base = go->transform()->position();
         int found = 0;
         for (float dx : {-0.9f, 0.0f, 0.9f})
-            found += seen(base + sv::Vector3{dx, 0.06f, -0.29f}, 4, blue, x, y) ? 1 : 0;
+            found += seen(base + sv::Vector3{dx, 0.06f, -0.29f}, 4, shelfBlue, x, y) ? 1 : 0;
         EXPECT_GE(found, 2) << name << " not drawn near (" << x << ", " << y << ")";
         shelvesSeen += found >= 2 ? 1 : 0;
     }

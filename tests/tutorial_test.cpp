@@ -22,6 +22,9 @@
 namespace shopvale::paneltest {
 namespace {
 
+// The level manager listens to every unlocker for good (a bought shelf changes the walkable floor).
+constexpr size_t kLevelManagerListeners = 1;
+
 using Cam = CameraManager::CameraState;
 using unlocktest::ShelfJson;
 using unlocktest::UnlockerSetup;
@@ -114,7 +117,7 @@ TEST_F(TutorialTest, ShelfThenSupplyBoxThenCashboxWithTheArrowAndACameraSwing) {
     Seconds(0.4);
     EXPECT_FALSE(arrow()->IsActivated()) << "hidden once it has shrunk";
     EXPECT_FALSE(arrow()->gameObject()->activeSelf());
-    EXPECT_EQ(p.UnlockerOf("c")->OnUnlock.Count(), 0u) << "no listener is left behind";
+    EXPECT_EQ(p.UnlockerOf("c")->OnUnlock.Count(), kLevelManagerListeners) << "no listener is left behind";
 }
 
 TEST_F(TutorialTest, ASupplyBoxBoughtEarlyEndsTheTutorialWithTheShelf) {
@@ -141,7 +144,7 @@ TEST_P(TutorialStart, ALoadedStoreNeverShowsItAgain) {
     EXPECT_EQ(tutorial()->Step(), TutorialStep::Done);
     EXPECT_FALSE(arrow()->IsActivated()) << "no arrow";
     EXPECT_NE(camera()->CurrentState(), Cam::FocusNotPlayer);
-    EXPECT_EQ(p.UnlockerOf("s")->OnUnlock.Count(), 0u) << "nothing listens";
+    EXPECT_EQ(p.UnlockerOf("s")->OnUnlock.Count(), kLevelManagerListeners) << "the tutorial does not listen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, TutorialStart,

@@ -4,7 +4,6 @@
 // comes from the layout the headless code computed for the same frame.
 // Without a display the test skips.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,8 @@
 
 #include "ads/age_panel.h"
 #include "app/game_session.h"
+#include "characters/player.h"
+#include "platform/input/input_system.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
@@ -23,55 +24,17 @@
 #include "platform/window/window.h"
 #include "ui/hover_ui_manager.h"
 #include "ui/unlock_collector_gui.h"
+#include "window_fixture.h"
 
 namespace shopvale {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
-
-class Picture {
-public:
-    explicit Picture(const std::string& path) {
-        int channels = 0;
-        if (unsigned char* data = stbi_load(path.c_str(), &w_, &h_, &channels, 3)) {
-            pixels_.assign(data, data + size_t(w_) * h_ * 3);
-            stbi_image_free(data);
-        }
-    }
-    bool Loaded() const { return !pixels_.empty(); }
-    Rgb At(int x, int y) const {
-        x = std::clamp(x, 0, w_ - 1);
-        y = std::clamp(y, 0, h_ - 1);
-        const unsigned char* p = &pixels_[(size_t(y) * w_ + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-    // Pixels inside the rect that pass the test.
-    template <class Test>
-    int Count(const sv::UiRect& r, Test test) const {
-        int n = 0;
-        for (int y = int(r.y); y < int(r.y + r.height); ++y)
-            for (int x = int(r.x); x < int(r.x + r.width); ++x) n += test(At(x, y)) ? 1 : 0;
-        return n;
-    }
-
-private:
-    int w_ = 0, h_ = 0;
-    std::vector<unsigned char> pixels_;
-};
-
-bool CoinYellow(Rgb c) {
-    return c.r > 200 && c.g > 150 && c.b < 90;
-}
-bool White(Rgb c) {
-    return c.r > 225 && c.g > 225 && c.b > 225;
-}
-bool Green(Rgb c) {
-    return c.g > c.r + 60 && c.g > c.b + 60;
-}
+using test::CoinYellow;
+using test::Green;
+using test::Picture;
+using test::White;
 
 // A point near the player that a label can hang over.
 class Spot : public sv::Component, public IHoverable {
@@ -114,9 +77,11 @@ TEST_F(UiWindow, TheHudAndAWorldLabelAreDrawnOverTheStore) {
     engine.render().SetViewportSize(window.Width(), window.Height());
     engine.render().SetBackend(sv::MakeGlRenderBackend());
 
-    // A price label over a spot a metre and a half from the player (who starts at (0, 0, -4)).
+    // A price label over a spot a metre and a half beside the player, a metre ahead of him.
+    const Player* player = engine.scene().FindObjectOfType<Player>();
+    ASSERT_NE(player, nullptr);
     sv::GameObject* spotObject = engine.scene().CreateGameObject("Spot");
-    spotObject->transform()->SetPosition({1.5f, 0, -3});
+    spotObject->transform()->SetPosition(player->transform()->position() + sv::Vector3{1.5f, 0, 1});
     auto* spot = spotObject->AddComponent<Spot>();
     HoverUIManager* labels = HoverUIManager::I();
     ASSERT_NE(labels, nullptr);
@@ -145,6 +110,10 @@ TEST_F(UiWindow, TheHudAndAWorldLabelAreDrawnOverTheStore) {
         frame();
         ASSERT_FALSE(age->Shown()) << "the age question is still open";
     }
+    // The start screen waits for the player's first move: a short step, as a player takes it.
+    engine.input().scripted().SetVector("<Gamepad>/leftStick", {0.4f, 0});
+    for (int i = 0; i < 10 && window.PollEvents(); ++i) frame();
+    engine.input().scripted().SetVector("<Gamepad>/leftStick", {0, 0});
     for (int i = 0; i < 42 && window.PollEvents(); ++i) frame();
     const fs::path png = dir_ / "ui.png";
     ASSERT_TRUE(window.SaveScreenshot(png.string()));

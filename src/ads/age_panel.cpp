@@ -7,15 +7,12 @@
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_element.h"
 #include "platform/ui/ui_text.h"
+#include "ui/text_keys.h"
 
 namespace shopvale {
 
 SV_REGISTER_COMPONENT(SelectAgeRow);
 SV_REGISTER_COMPONENT(AgePanel);
-
-namespace {
-constexpr const char* kTable = "Settings";
-}
 
 std::string AgeText(int age) {
     return sv::Format("{}{}", age, age == 99 ? "+" : "");
@@ -142,7 +139,7 @@ void AgePanel::OnAgeButtonClicked(int value) {
     myAgeText_.clear();
     confirmText_.clear();
     myAgeLookup_ = texts->GetLocalizedString(
-        kTable, "my_age",
+        TextKeys::kSettings, TextKeys::kMyAge,
         [this](const std::string& text) {
             myAgeLookup_ = {};
             myAgeText_ = text;
@@ -150,7 +147,7 @@ void AgePanel::OnAgeButtonClicked(int value) {
         },
         this);
     confirmLookup_ = texts->GetLocalizedString(
-        kTable, "confirm",
+        TextKeys::kSettings, TextKeys::kConfirm,
         [this](const std::string& text) {
             confirmLookup_ = {};
             confirmText_ = text;
@@ -173,7 +170,7 @@ void AgePanel::UpdateButtonText(const sv::Locale&) {
     if (!texts) return;
     CancelLookups();
     confirmLookup_ = texts->GetLocalizedString(
-        kTable, "confirm",
+        TextKeys::kSettings, TextKeys::kConfirm,
         [this](const std::string& text) {
             confirmLookup_ = {};
             if (_buttonText) _buttonText->SetText(text);

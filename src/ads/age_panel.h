@@ -82,6 +82,8 @@ public:
     void PopulateCells(bool populate);
 
     bool Shown() const { return _shown; }
+    // The confirm button as the scene wired it (the autopilot presses it on the screen).
+    sv::UiButton* ConfirmButton() const { return _confirmButton; }
     int SelectedAge() const { return _selectedAge; }
     const std::vector<SelectAgeRow*>& Rows() const { return _ageRows; }
     int MinAge() const { return minAge; }

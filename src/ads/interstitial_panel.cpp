@@ -12,6 +12,7 @@
 #include "platform/ui/ui_text.h"
 #include "products/hands_collector.h"
 #include "ui/close_button.h"
+#include "ui/text_keys.h"
 
 namespace shopvale {
 
@@ -103,7 +104,7 @@ void InterstitialPanel::ShowAdPanel(bool show) {
     // The prefix arrives on a later frame; until then the countdown shows without it.
     engine->localization().Cancel(prefixLookup_);
     prefixLookup_ = engine->localization().GetLocalizedString(
-        "AdsText", "interstitial_autostart",
+        TextKeys::kAdsText, TextKeys::kInterstitialAutostart,
         [this](const std::string& text) {
             prefix_ = text;
             prefixLookup_ = {};

@@ -10,6 +10,7 @@
 #include "platform/ui/ui_button.h"
 #include "ui/close_button.h"
 #include "ui/pay_button.h"
+#include "ui/text_keys.h"
 
 namespace shopvale {
 
@@ -72,7 +73,7 @@ void MoneyPackWatchAdPanel::UpdateTexts(float value) {
     if (!engine) return;
     engine->localization().Cancel(textLookup_);
     textLookup_ = engine->localization().GetLocalizedString(
-        "SVL_TranslationsTable", "ad_money_pack_get_value",
+        TextKeys::kTranslations, TextKeys::kMoneyPackGet,
         [this](const std::string& text) {
             textLookup_ = {};
             if (_buttonWatch) _buttonWatch->SetMainText(text + " " + _moneyPackAmount);

@@ -8,14 +8,19 @@
 #include "characters/player.h"
 #include "characters/player_control.h"
 #include "checkout/cashbox.h"
+#include "economy/level_object_manager.h"
+#include "economy/unlocker.h"
 #include "platform/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/navigation.h"
 #include "products/collectible.h"
+#include "products/collectible_so.h"
 #include "products/collider_triggerer.h"
 #include "products/generator_shelf.h"
 #include "products/hands_collector.h"
 #include "products/shelf.h"
+#include "ui/shelf_info.h"
+#include "ui/shelf_info_panel.h"
 
 namespace shopvale {
 
@@ -37,6 +42,10 @@ constexpr float kCollectPatience = 1.5f;  // standing at an empty generator with
 constexpr float kCollectMaxWait = 8.0f;   // standing at an empty generator with empty hands
 constexpr float kDropPatience = 1.5f;     // standing at a shelf or a can that takes nothing more
 constexpr float kServeLinger = 1.0f;      // seconds a served-out counter is still attended
+constexpr float kNearEnough = 0.5f;       // stalled this near the goal: arrived
+constexpr float kAvoidTime = 30.0f;   // seconds a target that could not be reached is left alone
+constexpr float kInZoneReach = 0.8f;  // in the shelf zone, the panel shown, this near: arrived
+constexpr float kStaffRetryAfterTimeout = 20.0f;
 
 float FlatDistance(sv::Vector3 a, sv::Vector3 b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -60,11 +69,13 @@ Autopilot::Autopilot(sv::Engine& engine)
     : engine_(engine), pad_(engine.input().scripted()), path_(std::make_unique<sv::NavMeshPath>()) {
     route_.reserve(64);
     path_->corners.reserve(64);
+    zones_.reserve(64);
 }
 
 Autopilot::~Autopilot() {
     Steer({});
     SetCollectButton(false);
+    ReleasePointer();
 }
 
 const char* Autopilot::TaskName(Task task) {
@@ -79,6 +90,10 @@ const char* Autopilot::TaskName(Task task) {
             return "discard";
         case Task::Serve:
             return "serve";
+        case Task::Pay:
+            return "pay";
+        case Task::Staff:
+            return "staff";
     }
     return "?";
 }
@@ -97,18 +112,38 @@ Player* Autopilot::FindPlayer() {
 }
 
 void Autopilot::Tick(float dt) {
+    // A tap's finger comes off one frame after it went down.
+    if (releaseNextTick_) ReleasePointer();
+    if (!holding_ && AnswerAgeGate(dt)) {
+        Steer({});
+        SetCollectButton(false);
+        return;
+    }
     Player* player = FindPlayer();
     if (!player || !LevelManager::I()) {
         Steer({});
         SetCollectButton(false);
+        ReleasePointer();
+        holding_ = false;
         task_ = Task::None;
         return;
     }
     taskTime_ += dt;
     if (cooldown_ > 0) cooldown_ -= dt;
+    if (staffCooldown_ > 0) staffCooldown_ -= dt;
+    if (payRetry_ > 0) payRetry_ -= dt;
+    for (float& t : avoidTime_)
+        if (t > 0) t -= dt;
+    if (const LevelObjectManager* levels = LevelObjectManager::I()) {
+        const int level = levels->CurrentLevel();
+        if (level >= 0 && level < Stats::kLevels && stats_.levelReachedAt[level] < 0)
+            stats_.levelReachedAt[level] = sv::Time::time();
+    }
 
-    // A counter with customers and nobody at it comes first, whatever the hands hold.
-    if (task_ != Task::Serve && task_ != Task::None) {
+    // A counter with customers and nobody at it comes first, whatever the hands hold — but a
+    // finger on a panel finishes what it does first.
+    const bool atPanel = task_ == Task::Staff || (task_ == Task::Pay && arrived_);
+    if (task_ != Task::Serve && task_ != Task::None && !atPanel) {
         if (Cashbox* box = CashboxNeedingAttendant()) {
             EndTask(false);
             StartTask(Task::Serve, nullptr, box, box->Triggerer()->transform()->position());
@@ -128,6 +163,10 @@ void Autopilot::Tick(float dt) {
         }
     }
 
+    if (!arrived_ && task_ == Task::Pay && InPayZone(*player)) {
+        arrived_ = true;  // the panel shows: near enough
+        standTime_ = 0;
+    }
     if (!arrived_) {
         arrived_ = WalkTo(*player, dt);
         if (!arrived_) return;
@@ -149,6 +188,7 @@ void Autopilot::ChooseTask(Player& player) {
         StartTask(Task::Serve, nullptr, box, box->Triggerer()->transform()->position());
         return;
     }
+    if (ChooseSpending(player)) return;
     HandsCollector* hands = player.Col();
     if (!hands->IsEmpty()) {
         if (Collector* shelf = PickShelfFor(player)) {
@@ -173,7 +213,7 @@ Collector* Autopilot::PickShelfFor(const Player& player) const {
     for (Collector* c : LevelManager::I()->VisitorsCanTake()) {
         if (!c || !c->isActiveAndEnabled() || !c->CanTake() || c->IsFull() || c->Limit() <= 0)
             continue;
-        if (!FirstAccepted(*c, hands)) continue;
+        if (Avoided(c) || !FirstAccepted(*c, hands)) continue;
         // The emptiest shelf first; distance breaks near-ties.
         const float fill = float(c->Count()) / float(c->Limit());
         const float score = fill + FlatDistance(at, c->IntPoint()) * 0.01f;
@@ -195,7 +235,8 @@ Collector* Autopilot::PickGenerator(sv::Vector3 from) const {
         const float fill = float(shelf->Count()) / float(shelf->Limit());
         for (Collector* c : LevelManager::I()->All()) {
             auto* gen = dynamic_cast<GeneratorShelf*>(c);
-            if (!gen || !gen->isActiveAndEnabled() || !gen->MainCollectible()) continue;
+            if (!gen || !gen->isActiveAndEnabled() || !gen->MainCollectible() || Avoided(gen))
+                continue;
             if (!shelf->CanInteractWithCollectibleName(gen->MainCollectible()->Name())) continue;
             const float stock = gen->Count() > 0 ? 0.0f : 0.5f;  // rather one that has products now
             const float score = fill + stock + FlatDistance(from, gen->IntPoint()) * 0.01f;
@@ -206,6 +247,34 @@ Collector* Autopilot::PickGenerator(sv::Vector3 from) const {
         }
     }
     return best;
+}
+
+void Autopilot::Avoid(Collector* target) {
+    if (!target) return;
+    // The oldest entry makes room.
+    size_t slot = 0;
+    for (size_t i = 0; i < kAvoidSlots; ++i)
+        if (avoidTime_[i] < avoidTime_[slot]) slot = i;
+    avoid_[slot] = target;
+    avoidTime_[slot] = kAvoidTime;
+}
+
+bool Autopilot::Avoided(const Collector* c) const {
+    for (size_t i = 0; i < kAvoidSlots; ++i)
+        if (avoidTime_[i] > 0 && avoid_[i].Get() == c) return true;
+    return false;
+}
+
+int Autopilot::RoomOnShelvesFor(const Collector& generator) const {
+    const CollectibleSO* product = generator.MainCollectible();
+    if (!product) return 0;
+    int room = 0;
+    for (Collector* shelf : LevelManager::I()->VisitorsCanTake()) {
+        if (!shelf || !shelf->isActiveAndEnabled() || !shelf->CanTake()) continue;
+        if (!shelf->CanInteractWithCollectibleName(product->Name())) continue;
+        room += std::max(0, shelf->Limit() - shelf->Count());
+    }
+    return room;
 }
 
 Collector* Autopilot::NearestTrashCan(sv::Vector3 from) const {
@@ -240,6 +309,12 @@ bool Autopilot::TaskStillValid(Player& player) const {
             return false;
         case Task::Serve:
             return cashbox_.Get() && cashbox_.Get()->isActiveAndEnabled();
+        case Task::Pay:
+            // Once at the panel, PayAndHold decides (and lets go of the button).
+            return arrived_ || (unlocker_.Get() && unlocker_.Get()->isActiveAndEnabled() &&
+                                unlocker_.Get()->StateCache() == UnlockerStateCache::LockedByMoney);
+        case Task::Staff:
+            return true;
         case Task::Collect: {
             Collector* gen = target_.Get();
             return gen && gen->isActiveAndEnabled() && (arrived_ || !hands->IsFull());
@@ -301,10 +376,17 @@ void Autopilot::EndTask(bool abandoned) {
                 break;
         }
     }
+    if (task_ == Task::Pay) FinishPayment();
+    if (task_ == Task::Staff && abandoned) staffCooldown_ = kStaffRetryAfterTimeout;
     if (abandoned) {
         ++stats_.tasksAbandoned;
         cooldown_ = kGiveUpCooldown;
     }
+    ReleasePointer();
+    holding_ = false;
+    staffGoal_ = StaffGoal::None;
+    zone_ = {};
+    unlocker_ = {};
     SetCollectButton(false);
     task_ = Task::None;
     target_ = {};
@@ -326,6 +408,10 @@ bool Autopilot::StandAndWork(Player& player, float dt) {
     } else {
         idleTime_ += dt;
     }
+    // The panels are worked where the character stands (the shelf zone tells PayAndHold when
+    // it was pushed out of it).
+    if (task_ == Task::Pay) return PayAndHold(dt);
+    if (task_ == Task::Staff) return WorkStaffPanel(dt);
     // Pushed off the spot (a shopper walked into us): walk back first.
     if (FlatDistance(player.transform()->position(), goal_) > 0.6f) {
         arrived_ = false;
@@ -339,6 +425,8 @@ bool Autopilot::StandAndWork(Player& player, float dt) {
             Collector* gen = target_.Get();
             if (hands->IsFull()) return true;
             if (!gen) return true;
+            // As many as the shelves have room for: more would only go to the trash.
+            if (count > 0 && count >= RoomOnShelvesFor(*gen)) return true;
             if (count > 0 && idleTime_ > kCollectPatience) return true;
             return idleTime_ > kCollectMaxWait;
         }
@@ -361,10 +449,19 @@ bool Autopilot::StandAndWork(Player& player, float dt) {
             if (busy) idleTime_ = 0;
             return !busy && idleTime_ > kServeLinger;
         }
+        case Task::Pay:
+        case Task::Staff:
         case Task::None:
             return true;
     }
     return true;
+}
+
+bool Autopilot::InPayZone(Player& player) const {
+    const ShelfInfo* zone = zone_.Get();
+    const ShelfInfoPanel* panel = ShelfInfoPanel::I();
+    if (!zone || !panel || !panel->Enabled() || panel->GetShelfInfo() != zone) return false;
+    return FlatDistance(player.transform()->position(), goal_) < kInZoneReach;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,10 +499,17 @@ bool Autopilot::WalkTo(Player& player, float dt) {
         progressTime_ += dt;
     }
     if (progressTime_ > kNoProgressTime) {
+        // Furniture in the way of the last few centimetres: standing this near does the job.
+        if (toGoal <= kNearEnough) {
+            Steer({});
+            goal_ = at;
+            return true;
+        }
         progressTime_ = 0;
         bestDistance_ = toGoal;
         if (++researches_ > kMaxResearches) {
             Steer({});
+            Avoid(target_.Get());
             EndTask(true);
             return false;
         }

@@ -12,12 +12,36 @@
 #include "app/store_checks.h"
 #include "platform/log.h"
 #include "platform/render/render_world.h"
+#include "platform/utc_clock.h"
 
 namespace shopvale {
+
+namespace {
+// The device clock of a headless run moves with the simulated real time, from the moment the run
+// starts: timed unlocks and other waits in real time take as long in a fast run as in a played
+// one, and a run's outcome does not depend on how fast the machine is.
+class SimulatedUtc final : public sv::UtcSource {
+public:
+    SimulatedUtc()
+        : start_(std::chrono::system_clock::now()), startReal_(sv::Time::realtimeSinceStartup()) {
+        sv::UtcClock::SetSource(this);
+    }
+    ~SimulatedUtc() override { sv::UtcClock::SetSource(nullptr); }
+    std::chrono::system_clock::time_point Now() override {
+        const std::chrono::duration<double> since(sv::Time::realtimeSinceStartup() - startReal_);
+        return start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(since);
+    }
+
+private:
+    std::chrono::system_clock::time_point start_;
+    double startReal_;
+};
+}  // namespace
 
 int RunHeadless(const Options& options) {
     using Clock = std::chrono::steady_clock;
     GameSession session(options);
+    SimulatedUtc utc;  // from the new engine's clock on, before the scene reads the time
     std::string error;
     if (!session.Start(&error)) {
         std::fprintf(stderr, "shopvale: %s\n", error.c_str());

@@ -104,6 +104,17 @@ void AddStoreReport(sv::Summary& s, const StoreChecks& checks, const Autopilot* 
         ap.Set("seconds_serving", a.secondsServing);
         ap.Set("route_searches", a.routeSearches);
         ap.Set("tasks_abandoned", a.tasksAbandoned);
+        ap.Set("pay_trips", a.payTrips);
+        ap.Set("unlockers_paid", a.unlockersPaid);
+        ap.Set("money_paid", a.moneyPaid);
+        ap.Set("staff_hired", a.staffHired);
+        ap.Set("upgrades_bought", a.upgradesBought);
+        ap.Set("money_on_staff", a.moneyOnStaff);
+        sv::Summary reached;  // game seconds at which each level was first reached
+        for (int level = 0; level < Autopilot::Stats::kLevels; ++level)
+            if (a.levelReachedAt[level] >= 0)
+                reached.Set(std::to_string(level), a.levelReachedAt[level]);
+        ap.Set("level_reached_at", std::move(reached));
         s.Set("autopilot", std::move(ap));
     }
 }

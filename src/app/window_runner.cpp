@@ -16,6 +16,7 @@
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
+#include "platform/window/application_focus.h"
 #include "platform/window/window.h"
 #include "platform/window/overlay.h"
 
@@ -92,7 +93,8 @@ int RunWindowed(const Options& options) {
 
     auto last = Clock::now();
     const auto start = last;
-    bool focused = true;
+    // Switching away pauses and saves, as on a phone; coming back resumes (application_focus.h).
+    sv::ApplicationFocus focus(engine, audioOutput.isOpen() ? &audioOutput : nullptr);
     int frame = 0;
     FrameTimes times;
     times.Reserve(1 << 20);
@@ -100,18 +102,14 @@ int RunWindowed(const Options& options) {
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
     while (window.PollEvents() && !engine.quitRequested()) {
-        if (window.HasFocus() != focused) {
-            focused = window.HasFocus();
-            engine.SetApplicationPaused(!focused);
-            engine.ads().ReportApplicationState(!focused);
-        }
+        const bool running = focus.Update(window.HasFocus());
         const auto now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
 
         const auto t0 = Clock::now();
-        if (autopilot) autopilot->Tick(dt);
-        engine.Step(dt);
+        if (running && autopilot) autopilot->Tick(dt);
+        if (running) engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
         window.BeginFrame();
         engine.render().Draw(window.Width(), window.Height());
@@ -130,11 +128,12 @@ int RunWindowed(const Options& options) {
             std::this_thread::sleep_until(next);
         }
     }
+    // Closing the window saves (the components hear OnApplicationQuit), whatever happens next.
+    engine.NotifyQuit();
     if (!options.screenshotPath.empty() && !window.SaveScreenshot(options.screenshotPath)) {
         std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options.screenshotPath.c_str());
         return 1;
     }
-    engine.NotifyQuit();
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), options.summaryPath)) return 1;
     window.Close();

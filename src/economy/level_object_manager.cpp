@@ -40,8 +40,12 @@ void LevelObjectManager::InitializeStartup() {
     if (_unlockers.empty()) scene()->FindObjectsOfType<Unlocker>(_unlockers, true);
     _unlockerRefs.clear();
     _unlockerRefs.reserve(_unlockers.size());
-    for (Unlocker* u : _unlockers)
-        if (u) _unlockerRefs.emplace_back(u);
+    for (Unlocker* u : _unlockers) {
+        if (!u) continue;
+        _unlockerRefs.emplace_back(u);
+        // A bought shelf or counter turns its collider on: the walkable floor changes with it.
+        u->OnUnlock.AddListener(this, &LevelObjectManager::RequestNavMeshUpdate);
+    }
 
     IPreSpawnPoints::SetCurrent(this);
     for (Expansion* e : _expansions) e->OnUnlockerChangedState();
@@ -78,6 +82,9 @@ void LevelObjectManager::OnDisable() {
 
 void LevelObjectManager::OnDestroy() {
     IPreSpawnPoints::Unregister(this);
+    for (const auto& ref : _unlockerRefs)
+        if (Unlocker* u = ref.Get())
+            u->OnUnlock.RemoveListener(this, &LevelObjectManager::RequestNavMeshUpdate);
 }
 
 void LevelObjectManager::SetCurrentLevel(int level) {

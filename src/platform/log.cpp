@@ -1,5 +1,6 @@
 #include "platform/log.h"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <mutex>
@@ -8,6 +9,17 @@ namespace sv {
 namespace {
 std::string* g_capture = nullptr;
 Log::Level g_min = Log::Level::Info;
+
+// Diagnostics go to stderr, so a run that prints its summary to stdout ("--summary -") prints
+// nothing but the summary there.
+spdlog::logger& Logger() {
+    static std::shared_ptr<spdlog::logger> logger = [] {
+        auto made = spdlog::stderr_color_mt("shopvale");
+        made->set_level(spdlog::level::trace);  // Log's own minimum level decides
+        return made;
+    }();
+    return *logger;
+}
 }  // namespace
 
 void Log::Write(Level level, std::string_view message) {
@@ -19,10 +31,10 @@ void Log::Write(Level level, std::string_view message) {
     }
     if (level < g_min) return;
     switch (level) {
-        case Level::Debug: spdlog::debug("{}", message); break;
-        case Level::Info: spdlog::info("{}", message); break;
-        case Level::Warn: spdlog::warn("{}", message); break;
-        case Level::Error: spdlog::error("{}", message); break;
+        case Level::Debug: Logger().debug("{}", message); break;
+        case Level::Info: Logger().info("{}", message); break;
+        case Level::Warn: Logger().warn("{}", message); break;
+        case Level::Error: Logger().error("{}", message); break;
     }
 }
 

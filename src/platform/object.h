@@ -93,6 +93,8 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
     Transform* GetChild(size_t i) const { return children_[i]; }
+    // Room for this many children, so that parenting up to that many later allocates nothing.
+    void ReserveChildren(size_t n) { children_.reserve(n); }
     Transform* Find(std::string_view childName) const;  // direct children only
     bool IsChildOf(const Transform* other) const;       // true for itself as well
     Transform* root();

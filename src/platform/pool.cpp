@@ -46,12 +46,14 @@ GameObject* ObjectPool::Build(Prefab* prefab) {
     if (!go) return nullptr;
     auto* member = go->AddComponent<PoolMember>();
     member->prefab = prefab;
+    FreeList& entry = free_[prefab];
+    if (entry.waiting.capacity() < ++entry.built) entry.waiting.reserve(entry.built * 2);
     return go;
 }
 
 GameObject* ObjectPool::Acquire(Prefab* prefab) {
     if (!scene_ || !prefab) return nullptr;
-    auto& list = free_[prefab];
+    auto& list = free_[prefab].waiting;
     while (!list.empty()) {
         GameObject* go = list.back().Get();
         list.pop_back();
@@ -102,7 +104,7 @@ void ObjectPool::Return(GameObject* go) {
     NotifyTree(go, false);
     go->SetActive(false);
     go->transform()->SetParent(root_->transform(), false);
-    free_[member->prefab].emplace_back(go);
+    free_[member->prefab].waiting.emplace_back(go);
 }
 
 void ObjectPool::Return(GameObject* go, float delay) {
@@ -117,7 +119,7 @@ void ObjectPool::Return(GameObject* go, float delay) {
 
 void ObjectPool::Prewarm(Prefab* prefab, size_t count) {
     if (!scene_ || !prefab) return;
-    auto& list = free_[prefab];
+    auto& list = free_[prefab].waiting;
     while (list.size() < count) {
         GameObject* go = Build(prefab);
         if (!go) return;
@@ -127,7 +129,7 @@ void ObjectPool::Prewarm(Prefab* prefab, size_t count) {
 
 size_t ObjectPool::FreeCount(const Prefab* prefab) const {
     auto it = free_.find(prefab);
-    return it == free_.end() ? 0 : it->second.size();
+    return it == free_.end() ? 0 : it->second.waiting.size();
 }
 
 void ObjectPool::Update(double scaledTime) {

@@ -67,7 +67,13 @@ private:
 
     Scene* scene_ = nullptr;
     GameObject* root_ = nullptr;
-    std::unordered_map<const Prefab*, std::vector<Handle<GameObject>>> free_;
+    // Per template: the instances waiting, and how many were ever built (the list keeps room for
+    // all of them, so a return never grows it).
+    struct FreeList {
+        std::vector<Handle<GameObject>> waiting;
+        size_t built = 0;
+    };
+    std::unordered_map<const Prefab*, FreeList> free_;
     std::vector<Delayed> delayed_;
     size_t taken_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
+#include "platform/scene_template.h"
 
 namespace sv {
 
@@ -82,7 +83,7 @@ private:
     const AssetDatabase& assets_;
 };
 
-constexpr std::string_view kFileKeys[] = {"scene", "version", "prefabs", "objects"};
+constexpr std::string_view kFileKeys[] = {"scene", "version", "templates", "prefabs", "objects"};
 constexpr std::string_view kPrefabKeys[] = {"id", "object"};
 constexpr std::string_view kObjectKeys[] = {"id",           "name",       "active",   "parent",
                                             "persistentId", "tag",        "position", "rotation",
@@ -442,6 +443,8 @@ bool LoadSceneJson(Scene& scene, std::string_view text, std::string_view fileLab
         v != doc.end() && !(v->is_number_integer() && v->get<int64_t>() == 1))
         return fail(file + ": unsupported version " + DescribeJson(*v) +
                     " (this build reads version 1)");
+    // Templates are pure JSON: after this the file holds plain objects only.
+    if (!ExpandSceneTemplates(doc, file, &why)) return fail(why);
     static const json kEmpty = json::array();
     const json* prefabs = &kEmpty;
     const json* objects = &kEmpty;

@@ -8,6 +8,8 @@
 //
 //   { "scene": "Shopvale",            name, for people reading the file (optional)
 //     "version": 1,                   optional; only 1 is understood
+//     "templates": [                  optional; expanded before anything is built
+//       { "id": "shelf", "params": { "product": null, "boards": 3 }, "object": { ...object... } } ],
 //     "prefabs": [                    optional
 //       { "id": "CustomerPrefab", "object": { ...object... } } ],
 //     "objects": [ { ...object... } ] }
@@ -38,6 +40,14 @@
 // prefabs may use the same ones). Each Instantiate builds a new copy in which the prefab's ids
 // name the parts of that copy, while other ids name the scene's objects and components, assets
 // and prefabs. Prefabs are built once at load, unwoken, so their errors are load errors too.
+//
+// Templates (scene_template.h): wherever an object may stand, a use
+//     { "use": "shelf", "id": "appleShelf", "position": [...], "with": { "product": "p.apple" } }
+// becomes a copy of the template's object with the id "appleShelf": "$product" strings take the
+// given JSON value (or the default; a null default must be given), "${product}" inside longer
+// strings takes its text, and the template's local ids "~board1" become "appleShelf.board1" in
+// declarations and references alike. The use's name/active/parent/persistentId/tag/position/
+// rotation/scale replace the root's, its components and children are appended. Uses nest.
 //
 // Errors name the file, the object, the component and the field:
 //   Shopvale.json: object 'Bootstrap' (bootstrap), component BootstrapManager,

@@ -17,9 +17,10 @@ SV_REGISTER_COMPONENT(VisibleObserver);
 
 namespace {
 
-// Room reserved up front in the item lists, so that steady-state adds do not allocate.
+// Room reserved up front in the item lists, so that steady-state adds do not allocate. The
+// largest boards of the full store hold more than a hundred items.
 constexpr int kMinReserve = 16;
-constexpr int kMaxReserve = 64;
+constexpr int kMaxReserve = 256;
 
 template <class V, class T>
 bool Contains(const std::vector<V>& list, const T& value) {
@@ -45,6 +46,7 @@ void Collector::Awake() {
     const size_t reserve = static_cast<size_t>(std::clamp(limit, kMinReserve, kMaxReserve));
     _objects.reserve(reserve);
     _projObjects.reserve(reserve);
+    transform()->ReserveChildren(reserve);  // the held items hang below the container
     _assignedWorkers.reserve(8);
     _definedAcceptedCollectibles.reserve(_acceptedCollectibles.size() + 1);
 }

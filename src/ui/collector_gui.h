@@ -24,6 +24,7 @@
 #include "products/collector.h"
 #include "ui/collectible_icon_ui.h"
 #include "ui/on_screen_ui.h"
+#include "ui/text_keys.h"
 #include "ui/timer_circle.h"
 
 namespace shopvale {
@@ -31,8 +32,8 @@ namespace shopvale {
 class CollectorGUI : public HoverableUI, public ICollectorMarker {
     SV_COMPONENT(CollectorGUI)
 public:
-    static constexpr const char* kEmptyTable = "SVL_TranslationsTable";
-    static constexpr const char* kEmptyKey = "shelf_empty_text";
+    static constexpr const char* kEmptyTable = TextKeys::kTranslations;
+    static constexpr const char* kEmptyKey = TextKeys::kShelfEmpty;
 
     // File fields: _scaleMultiplier, text, reference, _colIconUI, _timer.
     static void Reflect(sv::FieldTable<CollectorGUI>& t) {

@@ -21,15 +21,16 @@
 #include "ui/shelf_info.h"
 #include "ui/shelf_info_panel_layout.h"
 #include "ui/shelf_so.h"
+#include "ui/text_keys.h"
 
 namespace shopvale {
 
 SV_REGISTER_COMPONENT(ShelfInfoPanel);
 
 namespace {
-constexpr const char* kFurniture = "Furniture";
-constexpr const char* kProducts = "Products";
-constexpr const char* kTranslations = "SVL_TranslationsTable";
+using TextKeys::kFurniture;
+using TextKeys::kProducts;
+using TextKeys::kTranslations;
 constexpr const char* kCoin = "<sprite=0>";
 
 double SecondsOf(TimeSpan span) {
@@ -220,13 +221,13 @@ void ShelfInfoPanel::UpdateInfo() {
             // One panel serves every shelf: the main text must not keep what another shelf's
             // phase wrote into it ("Speed up", "Replace with ...").
             engine->localization().GetLocalizedString(
-                kTranslations, "shelf_pay_text",
+                kTranslations, TextKeys::kShelfPay,
                 [button](const std::string& text) {
                     if (PayButton* b = button.Get()) b->SetMainText(text);
                 },
                 this);
             engine->localization().GetLocalizedString(
-                kTranslations, "button_tap_to_pay",
+                kTranslations, TextKeys::kTapToPay,
                 [button](const std::string& text) {
                     if (PayButton* b = button.Get()) b->SetDescriptionText(text);
                 },
@@ -242,7 +243,7 @@ void ShelfInfoPanel::UpdateInfo() {
         _heldName.clear();
         if (engine) {
             engine->localization().GetLocalizedString(
-                kTranslations, "shelf_replace_text",
+                kTranslations, TextKeys::kShelfReplace,
                 [this, held](const std::string& text) {
                     _replaceText = text;
                     UpdateButtonText(_replaceText, _heldName, held);
@@ -265,13 +266,13 @@ void ShelfInfoPanel::UpdateInfo() {
     } else {
         if (engine && _payButton) {
             engine->localization().GetLocalizedString(
-                kTranslations, "speed_up_text",
+                kTranslations, TextKeys::kSpeedUp,
                 [button](const std::string& text) {
                     if (PayButton* b = button.Get()) b->SetMainText(text);
                 },
                 this);
             engine->localization().GetLocalizedString(
-                kTranslations, "speed_up_factor_text",
+                kTranslations, TextKeys::kSpeedUpFactor,
                 [button](const std::string& text) {
                     if (PayButton* b = button.Get()) b->SetDescriptionText(text);
                 },

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/format.h"
 #include "platform/localization.h"
+#include "ui/text_keys.h"
 
 namespace shopvale {
 
@@ -131,9 +132,9 @@ void WorkerInfoPanel::ShowWorker() {
     if (hireFace) {
         _selectedWorker = nullptr;
         CameraTo(int(CameraManager::CameraState::Focus), nullptr);
-        RequestText(workersMode ? "hire_worker_title" : "hire_security_title",
+        RequestText(workersMode ? TextKeys::kHireWorkerTitle : TextKeys::kHireSecurityTitle,
                     &WorkerInfoPanel::WriteTitle);
-        RequestText(workersMode ? "worker_description_text" : "security_description_text",
+        RequestText(workersMode ? TextKeys::kWorkerDescription : TextKeys::kSecurityDescription,
                     &WorkerInfoPanel::WriteDescription);
         UpdateText();
         return;
@@ -155,7 +156,7 @@ void WorkerInfoPanel::ShowWorker() {
         if (workersMode) _cashboxOnlyToggle->SetIsOnWithoutNotify(_selectedWorker->CashboxOnly());
     }
     _shownNumber = (workersMode ? workerSelection : securitySelection) + 1;
-    RequestText(workersMode ? "worker_title" : "security_title",
+    RequestText(workersMode ? TextKeys::kWorkerTitle : TextKeys::kSecurityTitle,
                 &WorkerInfoPanel::WriteWorkerTitle);
 }
 
@@ -190,12 +191,12 @@ void WorkerInfoPanel::Pay() {
 
 void WorkerInfoPanel::UpdateCapacityInfo(Worker* worker) {
     if (!worker) return;
-    RequestText("capacity_text", &WorkerInfoPanel::WriteCapacity);
+    RequestText(TextKeys::kCapacity, &WorkerInfoPanel::WriteCapacity);
 }
 
 void WorkerInfoPanel::UpdateSpeedInfo(Worker* worker) {
     if (!worker) return;
-    RequestText("speed_text", &WorkerInfoPanel::WriteSpeed);
+    RequestText(TextKeys::kSpeed, &WorkerInfoPanel::WriteSpeed);
 }
 
 void WorkerInfoPanel::WriteCapacity(const std::string& text) {

@@ -86,6 +86,14 @@ public:
     SpeedLevelSO* NextSpeedLevel() const { return _nextSpeedLevel; }
     // Pages of the carousel now: workers + guards + 2.
     int PageCount() const;
+    // The panel's controls as the scene wired them (the autopilot presses them on the screen).
+    sv::UiButton* ButtonShow() const { return _buttonShow; }
+    sv::UiButton* ButtonLeft() const { return _buttonLeft; }
+    sv::UiButton* ButtonRight() const { return _buttonRight; }
+    CloseButton* ButtonClose() const { return _buttonClose; }
+    PayButton* ButtonPay() const { return _buttonPay; }
+    RowWithPayButton* RowCapacity() const { return _rowCapacity; }
+    RowWithPayButton* RowSpeed() const { return _rowSpeed; }
 
 private:
     void RequestText(const char* key, void (WorkerInfoPanel::*apply)(const std::string&));

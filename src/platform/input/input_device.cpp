@@ -248,4 +248,37 @@ void ScriptedInputDevice::SetVector(ControlId control, Vector2 value) {
     SetControl(control, ClampLength(value, 1.0f));
 }
 
+bool ScriptedInputDevice::PointerDown(Vector2 screen) {
+    return QueuePointer(screen, true);
+}
+
+bool ScriptedInputDevice::PointerUp(Vector2 screen) {
+    return QueuePointer(screen, false);
+}
+
+bool ScriptedInputDevice::QueuePointer(Vector2 screen, bool down) {
+    if (pointerCount_ >= kMaxPointerEvents) {
+        Log::Warn("ScriptedInputDevice: more than {} pointer events before a frame; one dropped",
+                  kMaxPointerEvents);
+        return false;
+    }
+    pointer_[pointerCount_++] = {screen, down};
+    pointerHeld_ = down;
+    return true;
+}
+
+int ScriptedInputDevice::TakePointerEvents(PointerEvent* out, int capacity) {
+    const int n = std::min(pointerCount_, std::max(capacity, 0));
+    for (int i = 0; i < n; ++i) out[i] = pointer_[i];
+    // Whatever did not fit waits for the next frame, still in order.
+    for (int i = n; i < pointerCount_; ++i) pointer_[i - n] = pointer_[i];
+    pointerCount_ -= n;
+    return n;
+}
+
+void ScriptedInputDevice::DropPointerEvents() {
+    pointerCount_ = 0;
+    pointerHeld_ = false;
+}
+
 }  // namespace sv

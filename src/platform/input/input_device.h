@@ -181,10 +181,25 @@ private:
 // It has every control of every layout; its values reach actions through the same reads as a
 // real keyboard's or controller's. Values are used as given (no dead zone), clamped to 0..1
 // for buttons and axes and to length 1 for sticks.
+//
+// It also has a pointer, the scripted twin of the mouse on the screen UI:
+//
+//     scripted.PointerDown({640, 600});  // finger on the button at that screen point
+//     scripted.PointerUp({640, 600});    // ... and off again (a tap, even within one frame)
+//
+// Presses and releases queue up (at most kMaxPointerEvents between two frames) and the screen
+// UI takes them at the next frame's BeforeUpdate, exactly where it delivers the mouse's.
+// Points are screen pixels, y down, as the UI's rectangles are.
 // ---------------------------------------------------------------------------------------------
 
 class ScriptedInputDevice final : public InputDevice {
 public:
+    struct PointerEvent {
+        Vector2 position;
+        bool down;
+    };
+    static constexpr int kMaxPointerEvents = 8;
+
     ScriptedInputDevice();
 
     // A button or axis. False (and a warning) for an unknown path or a stick.
@@ -196,6 +211,23 @@ public:
 
     void Set(ControlId control, float value);
     void SetVector(ControlId control, Vector2 value);
+
+    // The pointer. False (and a warning) when the queue is full; the event is dropped.
+    bool PointerDown(Vector2 screen);
+    bool PointerUp(Vector2 screen);
+    // Down after the last queued event (the finger is on the screen).
+    bool pointerHeld() const { return pointerHeld_; }
+    // Screen UI use: moves up to `capacity` queued events into `out`, oldest first; their count.
+    int TakePointerEvents(PointerEvent* out, int capacity);
+    // Forgets what is queued (a scene is unloading); the pointer counts as lifted.
+    void DropPointerEvents();
+
+private:
+    bool QueuePointer(Vector2 screen, bool down);
+
+    PointerEvent pointer_[kMaxPointerEvents] = {};
+    int pointerCount_ = 0;
+    bool pointerHeld_ = false;
 };
 
 }  // namespace sv

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/input/input_system.h"
+#include "platform/ui/screen_ui.h"
 #include "platform/log.h"
 
 namespace sv {
@@ -125,6 +126,21 @@ bool SdlInputBackend::UiWantsPointer() {
     return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
 }
 
+bool SdlInputBackend::UiWantsPointer(Vector2 windowPoint, uint32_t windowId) {
+    if (UiWantsPointer()) return true;
+    ScreenUi* ui = ScreenUi::Current();
+    if (!ui) return false;
+    // The screen UI lays out in drawable pixels, which a high-DPI window has more of.
+    float scale = 1;
+    if (SDL_Window* win = SDL_GetWindowFromID(windowId)) {
+        int w = 0, h = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(win, &w, &h);
+        SDL_GL_GetDrawableSize(win, &dw, &dh);
+        if (w > 0 && dw > 0) scale = float(dw) / float(w);
+    }
+    return ui->HitTest({windowPoint.x * scale, windowPoint.y * scale}) != nullptr;
+}
+
 void SdlInputBackend::OpenController(int deviceIndex) {
     if (!SDL_IsGameController(deviceIndex)) return;
     SDL_GameController* gc = SDL_GameControllerOpen(deviceIndex);
@@ -218,7 +234,9 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
 
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (stick.PointerDown({float(e.button.x), float(e.button.y)}, UiWantsPointer()))
+            if (stick.PointerDown({float(e.button.x), float(e.button.y)},
+                                  UiWantsPointer({float(e.button.x), float(e.button.y)},
+                                                 e.button.windowID)))
                 stickByMouse_ = true;
             break;
         case SDL_MOUSEMOTION:
@@ -236,7 +254,8 @@ void SdlInputBackend::HandleEvent(const SDL_Event& e) {
         case SDL_FINGERDOWN: {
             if (stickByMouse_ || stickByFinger_) break;  // one hand on the stick at a time
             const Vector2 size = WindowSize(e.tfinger.windowID);
-            if (stick.PointerDown({e.tfinger.x * size.x, e.tfinger.y * size.y}, UiWantsPointer())) {
+            const Vector2 at{e.tfinger.x * size.x, e.tfinger.y * size.y};
+            if (stick.PointerDown(at, UiWantsPointer(at, e.tfinger.windowID))) {
                 stickFinger_ = int64_t(e.tfinger.fingerId);
                 stickByFinger_ = true;
             }

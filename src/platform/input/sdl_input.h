@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "platform/math.h"
+
 union SDL_Event;
 
 namespace sv {
@@ -33,6 +35,10 @@ public:
     // True when ImGui wants the pointer: a press there does not grab the floating stick.
     // Read from the ImGui context when one is current.
     static bool UiWantsPointer();
+    // Also true when a press at `windowPoint` (window coordinates of `windowId`) lands on a
+    // screen-UI control (a button, a slider, a panel's card): dragging a volume slider or holding
+    // a pay button must not walk the player.
+    static bool UiWantsPointer(Vector2 windowPoint, uint32_t windowId);
 
 private:
     void OpenController(int deviceIndex);

@@ -21,6 +21,11 @@ NavigationSystem* g_current = nullptr;
 constexpr int kMaxPath = 512;
 constexpr float kArriveDistance = 0.05f;  // metres: closer than this counts as there
 constexpr float kMovedByOthers = 1e-3f;   // metres between written and found position
+// A jam: a walking agent that the avoidance holds still for this long (every neighbour it gives
+// way to blocks every way it could go, and they all wait for each other) walks on without
+// avoidance for a while, as people in a crowd shoulder their way out.
+constexpr float kJamSeconds = 1.0f;
+constexpr float kPushSeconds = 1.0f;
 const float kPlaceExtents[3] = {2.0f, 2.0f, 2.0f};
 const float kTargetExtents[3] = {2.0f, 4.0f, 2.0f};
 
@@ -372,6 +377,8 @@ bool NavigationSystem::Place(NavMeshAgent& a, Vector3 position) {
         return false;
     }
     a.avoiding_ = true;
+    a.heldFor_ = 0;
+    a.pushingFor_ = 0;
     const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_);
     const int idx = s->built_->crowd->addAgent(nearest, &params);
     if (idx < 0) {
@@ -649,10 +656,35 @@ void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {
 
     // Give way only to neighbours of equal or higher importance (lower or equal number); the
     // others see this agent coming and steer around it.
+    // An agent that overlaps a neighbour (two handed out on one spot, or pushed together) walks
+    // on without avoidance until they are apart: the avoidance sees every way out of an overlap
+    // as a collision and picks standing still, for both, for good. The crowd's own separation
+    // pushes them apart as they go.
     bool avoid = false;
-    for (int i = 0; i < ag->nneis && !avoid; ++i) {
+    bool overlapping = false;
+    for (int i = 0; i < ag->nneis && !overlapping; ++i) {
+        const dtCrowdAgent* near = crowd.getAgent(ag->neis[i].idx);
+        const float reach = ag->params.radius + near->params.radius;
+        const float dx = ag->npos[0] - near->npos[0], dz = ag->npos[2] - near->npos[2];
+        overlapping = dx * dx + dz * dz < reach * reach;
         const NavMeshAgent* other = a.surface_->crowdAgents_[size_t(ag->neis[i].idx)];
-        avoid = other && other->avoidancePriority_ <= a.avoidancePriority_;
+        avoid = avoid || (other && other->avoidancePriority_ <= a.avoidancePriority_);
+    }
+    if (overlapping) avoid = false;
+    // Held still by the avoidance while it wants to go (the steering asks for a good part of its
+    // speed and gets none): after kJamSeconds the agent pushes on for kPushSeconds.
+    const float wanted = ag->dvel[0] * ag->dvel[0] + ag->dvel[2] * ag->dvel[2];
+    const float got = ag->nvel[0] * ag->nvel[0] + ag->nvel[2] * ag->nvel[2];
+    const float pace = 0.25f * ag->params.maxSpeed;
+    const bool held = a.avoiding_ && a.following_ && wanted > pace * pace && got < 0.01f * wanted;
+    a.heldFor_ = held ? a.heldFor_ + dt : 0;
+    if (a.heldFor_ >= kJamSeconds) {
+        a.heldFor_ = 0;
+        a.pushingFor_ = kPushSeconds;
+    }
+    if (a.pushingFor_ > 0) {
+        a.pushingFor_ -= dt;
+        avoid = false;
     }
     if (avoid != a.avoiding_) {
         a.avoiding_ = avoid;

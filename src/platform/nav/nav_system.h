@@ -13,7 +13,9 @@
 //   4. each surface's crowd steps by the scaled frame time (steering, avoidance, collisions),
 //   5. agents write their position and facing to their transforms, arrivals stop (within the
 //      stopping distance), and each agent's avoidance is set for the next frame from the
-//      priorities of its neighbours.
+//      priorities of its neighbours; an agent the avoidance has held still for a second while
+//      it wants to walk (a jam where everyone waits for everyone) walks on without avoidance
+//      for a second.
 // Builds run on one worker thread that the system starts on the first background build. The
 // worker sees only the geometry copied out for it; everything that touches the scene or an
 // agent happens on the main thread. A steady-state frame allocates nothing.

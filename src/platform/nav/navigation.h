@@ -232,6 +232,8 @@ private:
     bool partial_ = false;
     bool avoiding_ = true;  // crowd steering around neighbours is on
     float remaining_ = 0;
+    float heldFor_ = 0;       // seconds the avoidance has held a walking agent at a standstill
+    float pushingFor_ = 0;    // seconds left of walking on without avoidance, out of a jam
 };
 
 struct NavMeshHit {

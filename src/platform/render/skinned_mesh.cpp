@@ -29,6 +29,11 @@ void AppendBoundPart(const MeshPart& part, HumanBone bone, MeshData& out,
     bones.resize(out.vertices.size(), uint8_t(bone));
 }
 
+template <class V>
+void ReserveWithRoom(V& list, size_t count) {
+    if (list.capacity() < count) list.reserve(count + count / 2);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -111,7 +116,16 @@ void SkinnedMeshRenderer::RefreshDrawnMesh() {
 
 void SkinnedMeshRenderer::CombineMeshes(std::span<const CombineInstance> sources,
                                         Material* material, Animator* animator) {
-    auto combined = std::make_unique<Mesh>();
+    // The merged mesh is rebuilt in place (its version tells the caches): a pooled character
+    // dressed anew on every spawn keeps its buffers. Only a merge that reads the merged mesh
+    // itself needs a fresh one.
+    bool readsItself = false;
+    for (const CombineInstance& src : sources)
+        readsItself = readsItself || (combined_ && src.mesh == combined_.get());
+    std::unique_ptr<Mesh> fresh;
+    if (!combined_ || readsItself) fresh = std::make_unique<Mesh>();
+    Mesh& combinedMesh = fresh ? *fresh : *combined_;
+    combinedMesh.parts.clear();
     bind_.Clear();
     vertexBones_.clear();
 
@@ -126,10 +140,14 @@ void SkinnedMeshRenderer::CombineMeshes(std::span<const CombineInstance> sources
             indexCount += c.indices;
         }
     }
-    combined->parts.reserve(partCount);
-    bind_.vertices.reserve(vertexCount);
-    bind_.indices.reserve(indexCount);
-    vertexBones_.reserve(vertexCount);
+    // With room to spare: the next outfit of a pooled character is seldom the same size, and
+    // growing by the exact amount would reallocate on nearly every new one.
+    ReserveWithRoom(combinedMesh.parts, partCount);
+    ReserveWithRoom(bind_.vertices, vertexCount);
+    ReserveWithRoom(bind_.indices, indexCount);
+    ReserveWithRoom(vertexBones_, vertexCount);
+    ReserveWithRoom(posed_.vertices, vertexCount);
+    ReserveWithRoom(posed_.indices, indexCount);
 
     size_t taken = 0;
     for (const CombineInstance& src : sources) {
@@ -145,13 +163,14 @@ void SkinnedMeshRenderer::CombineMeshes(std::span<const CombineInstance> sources
                 part.useColor = true;
             }
             AppendBoundPart(part, BoneOfPart(*src.mesh, i), bind_, vertexBones_);
-            combined->parts.push_back(part);
+            combinedMesh.parts.push_back(part);
         }
     }
     bind_.bounds = VertexBounds(bind_.vertices);
     posed_ = bind_;
 
-    combined_ = std::move(combined);
+    combinedMesh.MarkChanged();
+    if (fresh) combined_ = std::move(fresh);
     mergedSources_ = taken;
     sharedMesh_ = nullptr;
     bakeDirty_ = false;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/ui_button.h"
+#include "platform/ui/ui_slider.h"
 #include "platform/ui/ui_text.h"
 
 namespace sv {
@@ -66,6 +68,8 @@ void ScreenUi::OnSceneUnloading(Scene&) {
     pressed_.Reset();
     held_ = false;
     queuedCount_ = 0;
+    dragPending_ = false;
+    if (InputSystem* input = InputSystem::Current()) input->scripted().DropPointerEvents();
 }
 
 void ScreenUi::Layout() {
@@ -181,10 +185,24 @@ void ScreenUi::PointerDown(Vector2 screen) {
     pressed_ = hit;
     if (!hit) return;
     if (hit->kind() == UiElement::Kind::Button) static_cast<UiButton*>(hit)->pressed_ = true;
+    if (hit->kind() == UiElement::Kind::Slider) {
+        // The value's listeners run now and may close the panel under the finger.
+        const Handle<UiElement> alive(hit);
+        static_cast<UiSlider*>(hit)->PointerPressed(screen);
+        if (!alive || !hit->isActiveAndEnabled()) return;
+    }
     GameObject* go = hit->gameObject();
     for (const auto& c : go->components())
         if (auto* trigger = dynamic_cast<UiEventTrigger*>(c.get()))
             if (!trigger->destroyPending()) trigger->onPointerDown.Invoke();
+}
+
+void ScreenUi::PointerMove(Vector2 screen) {
+    if (!held_) return;
+    UiElement* pressed = pressed_.Get();
+    // Only a slider follows the finger; the track is where the last layout put it.
+    if (pressed && pressed->kind() == UiElement::Kind::Slider)
+        static_cast<UiSlider*>(pressed)->PointerDragged(screen);
 }
 
 void ScreenUi::PointerUp(Vector2 screen) {
@@ -193,6 +211,11 @@ void ScreenUi::PointerUp(Vector2 screen) {
     UiElement* pressed = pressed_.Get();
     pressed_.Reset();
     if (!pressed) return;
+    if (pressed->kind() == UiElement::Kind::Slider) {
+        const Handle<UiElement> alive(pressed);
+        static_cast<UiSlider*>(pressed)->PointerReleased(screen);
+        if (!alive) return;
+    }
     ReleasePress(pressed);
     // Listeners of the release may have destroyed or moved things: look again.
     UiElement* under = HitTest(screen);
@@ -213,6 +236,10 @@ void ScreenUi::ReleasePress(UiElement* e) {
 }
 
 void ScreenUi::BeforeUpdate() {
+    // The scripted pointer's presses join the mouse's, behind them, and go the same way.
+    if (InputSystem* input = InputSystem::Current())
+        queuedCount_ += input->scripted().TakePointerEvents(queued_ + queuedCount_,
+                                                            kMaxQueuedPointerEvents - queuedCount_);
     const int n = queuedCount_;
     queuedCount_ = 0;
     for (int i = 0; i < n; ++i) {
@@ -221,6 +248,10 @@ void ScreenUi::BeforeUpdate() {
         } else {
             PointerUp(queued_[i].position);
         }
+    }
+    if (dragPending_) {
+        dragPending_ = false;
+        PointerMove(dragTo_);
     }
 }
 

@@ -13,9 +13,12 @@
 // the visible elements on ImGui's background list (under ImGui's own windows such as the status
 // panel) and reads the mouse, whose presses reach the game at the next frame's BeforeUpdate.
 //
-// Pointer: PointerDown/PointerUp (and Click = both) at a screen point in pixels; tests call them
-// directly between frames (a scripted pointer), the window through the mouse. See ui_button.h
-// for what a press does. Hit tests use the last layout, refreshed first.
+// Pointer: PointerDown/PointerUp (and Click = both) at a screen point in pixels; tests may call
+// them directly between frames. The window's mouse and the scripted device's pointer (tests, the
+// autopilot) are queued and delivered at the next BeforeUpdate, in that order. See ui_button.h
+// for what a press does. PointerMove while a press is held drags the slider that was pressed
+// (ui_slider.h); the window's mouse drag is delivered after the queued presses. Hit tests use the
+// last layout, refreshed first.
 //
 // Sizes: screen-space pixel values are for a screen kReferenceHeight pixels high and scale with
 // the real height (ScaleFactor()). Nothing is allocated in a steady-state frame: the element and
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/input/input_device.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render/geometry.h"
@@ -63,6 +67,8 @@ public:
     // --- Pointer
     // -----------------------------------------------------------------------------------
     void PointerDown(Vector2 screen);
+    // The held pointer moved to `screen` (nothing happens while no press is held).
+    void PointerMove(Vector2 screen);
     void PointerUp(Vector2 screen);
     void Click(Vector2 screen) {
         PointerDown(screen);
@@ -92,10 +98,8 @@ public:
     void Remove(UiElement& e);
 
 private:
-    struct PointerEvent {
-        Vector2 position;
-        bool down;
-    };
+    // The scripted pointer's events are taken straight into the queue (input_device.h).
+    using PointerEvent = ScriptedInputDevice::PointerEvent;
     static constexpr int kMaxQueuedPointerEvents = 8;
     // An element's place in the draw order, taken at layout.
     struct DrawKey {
@@ -139,6 +143,10 @@ private:
     PointerEvent queued_[kMaxQueuedPointerEvents];
     int queuedCount_ = 0;
     bool mouseWasDown_ = false;
+    // Where the held mouse went since the last frame (one drag per frame is enough).
+    Vector2 mouseAt_{};
+    Vector2 dragTo_{};
+    bool dragPending_ = false;
 };
 
 }  // namespace sv

@@ -10,6 +10,7 @@
 #include "platform/ui/screen_ui.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
+#include "platform/ui/ui_slider.h"
 #include "platform/ui/ui_text.h"
 
 namespace sv {
@@ -159,6 +160,41 @@ void DrawButton(ImDrawList* dl, const UiButton& b) {
                       rounding);
 }
 
+// Track, the filled part up to the value, and the handle with a soft shadow.
+void DrawSlider(ImDrawList* dl, const UiSlider& s) {
+    const UiRect r = s.ScreenRect();
+    const float alpha = s.EffectiveAlpha();
+    const Slider* model = s.model();
+    const float t = model ? model->normalizedValue() : 0.0f;
+    const float radius = s.HandleRadius();
+    const float trackHalf = r.height / 6;
+    const float cy = r.y + r.height * 0.5f;
+    const float left = r.x + radius, right = r.x + r.width - radius;
+    const Vector2 handle = s.HandlePoint(t);
+    Color fill = s.fillColor();
+    Color knob = s.handleColor();
+    if (!s.interactable()) {
+        const float grey = (fill.r + fill.g + fill.b) / 3;
+        fill = {grey, grey, grey, fill.a * 0.6f};
+        knob = Scaled(knob, 0.7f);
+    } else if (s.dragging()) {
+        knob = Scaled(knob, 0.85f);
+    }
+    const float rounding = trackHalf * g_pixelToImGui;
+    dl->AddRectFilled(P(left - trackHalf, cy - trackHalf), P(right + trackHalf, cy + trackHalf),
+                      ToU32(s.color(), alpha), rounding);
+    if (model)
+        dl->AddRectFilled(P(left - trackHalf, cy - trackHalf), P(handle.x, cy + trackHalf),
+                          ToU32(fill, alpha), rounding);
+    if (!model) return;
+    dl->AddCircleFilled(P(handle.x, handle.y + 2), radius * 0.92f * g_pixelToImGui,
+                        ToU32({0, 0, 0, 0.3f}, alpha), 28);
+    dl->AddCircleFilled(P(handle.x, handle.y), radius * 0.9f * g_pixelToImGui, ToU32(knob, alpha),
+                        28);
+    dl->AddCircle(P(handle.x, handle.y), radius * 0.9f * g_pixelToImGui, ToU32(fill, alpha), 28,
+                  std::max(1.0f, radius * 0.12f * g_pixelToImGui));
+}
+
 }  // namespace
 
 void ScreenUi::DrawElement(UiElement& e) {
@@ -173,19 +209,32 @@ void ScreenUi::DrawElement(UiElement& e) {
         case UiElement::Kind::Button:
             DrawButton(dl, static_cast<const UiButton&>(e));
             break;
+        case UiElement::Kind::Slider:
+            DrawSlider(dl, static_cast<const UiSlider&>(e));
+            break;
     }
 }
 
 void ScreenUi::ReadMouse() {
     const ImGuiIO& io = ImGui::GetIO();
     const bool down = io.MouseDown[0];
-    if (down == mouseWasDown_) return;
+    const float toPixels = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
+    const Vector2 at{io.MousePos.x * toPixels, io.MousePos.y * toPixels};
+    if (down == mouseWasDown_) {
+        // Held and moved: the pressed slider follows at the next BeforeUpdate.
+        if (down && (at.x != mouseAt_.x || at.y != mouseAt_.y)) {
+            mouseAt_ = at;
+            dragTo_ = at;
+            dragPending_ = true;
+        }
+        return;
+    }
     // A press that ImGui's own windows take (the status panel) is not the game's; its release is.
     if (down && io.WantCaptureMouse) return;
     mouseWasDown_ = down;
+    mouseAt_ = at;
     if (queuedCount_ >= kMaxQueuedPointerEvents) return;
-    const float toPixels = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
-    queued_[queuedCount_++] = {{io.MousePos.x * toPixels, io.MousePos.y * toPixels}, down};
+    queued_[queuedCount_++] = {at, down};
 }
 
 void ScreenUi::Draw(int width, int height) {

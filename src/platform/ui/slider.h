@@ -24,6 +24,12 @@ public:
     float value() const { return value_; }
     float minValue() const { return minValue_; }
     float maxValue() const { return maxValue_; }
+    // The range, from code (the scene file normally sets it); the value is clamped into it quietly.
+    void SetRange(float minValue, float maxValue) {
+        minValue_ = minValue;
+        maxValue_ = maxValue;
+        value_ = Clamp(value_);
+    }
     // Clamped into the range; raises onValueChanged when the value really changes.
     void SetValue(float v);
     // Clamped into the range; raises nothing.

@@ -1,5 +1,5 @@
-// UiElement: one piece of the screen UI — a text, an image or a button — either fixed to the
-// screen (the HUD, panels) or hanging in the 3D world (labels over shelves and customers).
+// UiElement: one piece of the screen UI — a text, an image, a button or a slider — either fixed
+// to the screen (the HUD, panels) or hanging in the 3D world (labels over shelves and customers).
 //
 // Where it goes:
 //   Screen  anchor (0..1 of the screen, (0, 0) top-left) + offset (pixels, y down); the rect of
@@ -79,7 +79,7 @@ public:
     void OnDisable() override;
     uint8_t Ticks() const override { return 0; }
 
-    enum class Kind : uint8_t { Text, Image, Button };
+    enum class Kind : uint8_t { Text, Image, Button, Slider };
     virtual Kind kind() const = 0;
 
     // --- Layout settings ---------------------------------------------------------------------

@@ -1,0 +1,65 @@
+// Crowds that jam. Characters of the same importance that all give way to each other can hold
+// each other still for good: every way out looks like a collision to each of them. In a long game
+// thieves on their way in (every one at priority 100 since an earlier visit) froze so at the
+// shoppers' spawn point, and the clump grew by one with every thief sent in after them, and with
+// it the touching trigger pairs the physics delivers every step. The navigation lets a held
+// agent push on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/nav/navigation.h"
+#include "platform/physics/physics.h"
+
+namespace shopvale::test {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+float FlatDistance(sv::Vector3 a, float x, float z) {
+    const float dx = a.x - x, dz = a.z - z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+class CrowdJam : public ::testing::Test {
+protected:
+    sv::Engine engine;
+};
+
+// Two of the same importance meeting head-on in a passage one person wide: each gives way to
+// the other, and neither has room to step aside.
+TEST_F(CrowdJam, HeadOnInANarrowPassageBothGetThrough) {
+    auto box = [&](const char* name, sv::Vector3 at, sv::Vector3 size) {
+        sv::GameObject* go = engine.scene().CreateGameObject(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<sv::BoxCollider>()->SetSize(size);
+    };
+    box("Floor", {0, -0.5f, 0}, {20, 1, 6});
+    box("WallNorth", {0, 1, 1.05f}, {12, 2, 1});
+    box("WallSouth", {0, 1, -1.05f}, {12, 2, 1});
+    auto* surface = engine.scene().CreateGameObject("Surface")->AddComponent<sv::NavMeshSurface>();
+    surface->SetAgentRadius(0.3f);
+    surface->SetBuildOnStart(false);
+    ASSERT_TRUE(surface->BuildNavMesh());
+    std::vector<sv::NavMeshAgent*> agents;
+    for (float side : {-1.0f, 1.0f}) {
+        sv::GameObject* go = engine.scene().CreateGameObject("Walker");
+        go->transform()->SetPosition({side * 3, 0, 0});
+        auto* a = go->AddComponent<sv::NavMeshAgent>();
+        a->SetRadius(0.3f);
+        a->SetSpeed(3.5f);
+        a->SetAcceleration(12);
+        a->SetStoppingDistance(0.2f);
+        a->SetAvoidancePriority(100);
+        ASSERT_TRUE(a->SetDestination({-side * 8, 0, 0}));
+        agents.push_back(a);
+    }
+    for (int i = 0; i < int(20 / kDt); ++i) engine.Step(kDt);
+    EXPECT_LT(FlatDistance(agents[0]->transform()->position(), 8, 0), 1.0f);
+    EXPECT_LT(FlatDistance(agents[1]->transform()->position(), -8, 0), 1.0f);
+}
+
+}  // namespace
+}  // namespace shopvale::test
