@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "windowed_child.h"
+
 namespace {
 
 struct RunResult {
@@ -17,14 +19,7 @@ struct RunResult {
 };
 enum class Streams { Both, StdoutOnly };
 
-#ifdef __SANITIZE_ADDRESS__
-// The GL driver unloads its library at exit with a few blocks still held, which the leak checker
-// can then no longer attribute; the windowed child is checked for everything but leaks (the
-// headless runs check those).
-constexpr const char* kWindowedEnv = "env ASAN_OPTIONS=detect_leaks=0 ";
-#else
-constexpr const char* kWindowedEnv = "";
-#endif
+constexpr const char* kWindowedEnv = shopvale::test::kWindowedChildEnv;
 
 std::filesystem::path TempFile(const std::string& name);
 
@@ -127,7 +122,8 @@ TEST(CommandLine, HeadlessRunWritesItsSummary) {
 
 TEST(CommandLine, SummaryToStandardOutputIsOneJsonObject) {
     // The log lines go to stderr, so stdout holds the summary and nothing else.
-    RunResult r = RunGame("--headless --duration 0.5 --fast --summary -", false, Streams::StdoutOnly);
+    RunResult r =
+        RunGame("--headless --duration 0.5 --fast --summary -", false, Streams::StdoutOnly);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     nlohmann::json j = nlohmann::json::parse(r.output, nullptr, /*allow_exceptions=*/false);
     ASSERT_TRUE(j.is_object()) << r.output;

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "answered_age_save.h"
-#include "window_fixture.h"
 #include "app/game_session.h"
 #include "characters/player.h"
 #include "core/game_manager.h"
@@ -48,16 +47,18 @@
 #include "platform/window/application_focus.h"
 #include "platform/window/window.h"
 #include "products/collider_triggerer.h"
+#include "window_fixture.h"
+#include "windowed_child.h"
 
 namespace shopvale {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test::Picture;
-using test::Rgb;
 using test::CoinYellow;
 using test::Green;
+using test::Picture;
+using test::Rgb;
 using test::White;
 
 bool Dark(Rgb c) {
@@ -549,9 +550,9 @@ TEST(FrontDoorProgram, TheWindowLoopEndingSavesTheGame) {
     test::WriteSaveWithAgeAnswered(dir / "save");
     const std::string before = ReadText(dir / "save" / "SaveFile.es3");
     ASSERT_EQ(before.find("PlayerManager"), std::string::npos);
-    const std::string cmd = std::string(SHOPVALE_BINARY) + " --frames 20 --save-dir " +
-                            (dir / "save").string() + " --time-server 127.0.0.1:1 >" +
-                            (dir / "out.txt").string() + " 2>&1";
+    const std::string cmd = std::string(test::kWindowedChildEnv) + SHOPVALE_BINARY +
+                            " --frames 20 --save-dir " + (dir / "save").string() +
+                            " --time-server 127.0.0.1:1 >" + (dir / "out.txt").string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << ReadText(dir / "out.txt");
     ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(dir / "out.txt");
