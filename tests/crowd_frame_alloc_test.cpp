@@ -129,6 +129,16 @@ TEST_F(CrowdStore, SteadyFramesWithEveryKindOfCharacterAllocateNothing) {
     ASSERT_EQ(thieves->BotsCount(), kThieves);
     Restock();
     Play(2);
+    // A product count that reaches a new high builds one more item: a spawn, not a steady frame.
+    // Spare items that have been out once keep the measured stretch free of that, however the
+    // crowd moves.
+    sv::ObjectPool& pool = sv::ObjectPool::Get();
+    std::vector<sv::GameObject*> spares;
+    for (const char* product : {"product.cola", "product.apple"})
+        for (int i = 0; i < 32; ++i)
+            spares.push_back(pool.Take(engineInstance.assets().Get<CollectibleSO>(product)->Collectible(),
+                                       {0, -20, 0}, sv::Quaternion::identity()));
+    for (sv::GameObject* spare : spares) pool.Return(spare);
 
     const Takes before = CrowdTakes(engine->scene());
     sv::test::AllocationCounter allocations;

@@ -95,6 +95,7 @@ public:
     Transform* GetChild(size_t i) const { return children_[i]; }
     // Room for this many children, so that parenting up to that many later allocates nothing.
     void ReserveChildren(size_t n) { children_.reserve(n); }
+    size_t ChildCapacity() const { return children_.capacity(); }
     Transform* Find(std::string_view childName) const;  // direct children only
     bool IsChildOf(const Transform* other) const;       // true for itself as well
     Transform* root();

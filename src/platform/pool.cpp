@@ -34,6 +34,7 @@ void ObjectPool::Attach(Scene* scene) {
     free_.clear();
     delayed_.clear();
     taken_ = 0;
+    built_ = 0;
     root_ = nullptr;
     if (scene_) {
         root_ = scene_->CreateGameObject("[Pool]");
@@ -48,6 +49,9 @@ GameObject* ObjectPool::Build(Prefab* prefab) {
     member->prefab = prefab;
     FreeList& entry = free_[prefab];
     if (entry.waiting.capacity() < ++entry.built) entry.waiting.reserve(entry.built * 2);
+    // Returned instances wait under the root: room for all of them, so a return never grows it.
+    Transform* root = root_->transform();
+    if (++built_ > root->ChildCapacity()) root->ReserveChildren(built_ * 2);
     return go;
 }
 

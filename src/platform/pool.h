@@ -76,6 +76,7 @@ private:
     std::unordered_map<const Prefab*, FreeList> free_;
     std::vector<Delayed> delayed_;
     size_t taken_ = 0;
+    size_t built_ = 0;  // instances of every template, each of which may wait under the root
 };
 
 }  // namespace sv
