@@ -4,11 +4,10 @@
 // (the goal is none once the shoppers are in the store).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "alloc_hook.h"
+#include "bench_files.h"
 #include "characters/visitor_manager.h"
 #include "platform/engine.h"
 #include "platform/random.h"
@@ -20,17 +19,9 @@ namespace {
 
 using namespace shopvale;
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using bench::ReadText;
 
-std::string FixturePath() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/../tests/fixtures/shopper_store.json";
-}
+std::string FixturePath() { return bench::TestFixturePath("shopper_store.json"); }
 
 struct Store {
     sv::SeededRandomSource seeded{5};
@@ -42,8 +33,8 @@ struct Store {
         sv::Random::SetSource(&seeded);
         std::string error;
         for (const char* file : {"data/products.json", "data/skins.json"})
-            if (!engine.assets().LoadJson(Read(engine.AssetPath(file)), file, &error)) return;
-        if (!engine.LoadSceneJson(Read(FixturePath()), "shopper_store.json", &error)) return;
+            if (!engine.assets().LoadJson(ReadText(engine.AssetPath(file)), file, &error)) return;
+        if (!engine.LoadSceneJson(ReadText(FixturePath()), "shopper_store.json", &error)) return;
         visitors = engine.scene().FindObjectOfType<VisitorManager>();
         engine.Step(kDt);
         ok = visitors != nullptr;

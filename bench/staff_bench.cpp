@@ -4,11 +4,10 @@
 // frame of the main thread.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "alloc_hook.h"
+#include "bench_files.h"
 #include "characters/security_manager.h"
 #include "characters/thief_manager.h"
 #include "characters/workers_manager.h"
@@ -19,17 +18,9 @@ namespace {
 
 using namespace shopvale;
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using bench::ReadText;
 
-std::string FixturePath() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/../tests/fixtures/staff_store.json";
-}
+std::string FixturePath() { return bench::TestFixturePath("staff_store.json"); }
 
 struct Store {
     static constexpr float kDt = 1.0f / 60.0f;
@@ -42,7 +33,7 @@ struct Store {
         sv::Random::SetSource(&seeded);
         std::string error;
         if (!engine.LoadAssets(&error)) return;
-        if (!engine.LoadSceneJson(Read(FixturePath()), "staff_store.json", &error)) return;
+        if (!engine.LoadSceneJson(ReadText(FixturePath()), "staff_store.json", &error)) return;
         sv::Scene& s = engine.scene();
         workers = s.FindObjectOfType<WorkersManager>();
         SecurityManager* guards = s.FindObjectOfType<SecurityManager>();
