@@ -8,7 +8,7 @@
 
 #include "ads/age_panel.h"
 #include "ads_fixture.h"
-#include "economy/quality_manager.h"
+#include "services/quality_manager.h"
 #include "platform/localization.h"
 #include "platform/prefab.h"
 #include "platform/render/light.h"

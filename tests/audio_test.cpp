@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "economy/audio_collection.h"
-#include "economy/sounds_manager.h"
+#include "services/audio_collection.h"
+#include "services/sounds_manager.h"
 #include "platform/audio_sdl.h"
 #include "platform/audio_synth.h"
 #include "platform/engine.h"

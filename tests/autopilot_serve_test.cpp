@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/autopilot.h"
-#include "app/store_checks.h"
-#include "characters/level_manager.h"
+#include "simulation/autopilot.h"
+#include "simulation/store_checks.h"
+#include "products/level_manager.h"
 #include "characters/player.h"
 #include "characters/visitor_manager.h"
 #include "checkout/cashbox.h"

@@ -30,7 +30,7 @@
 #include "characters/player.h"
 #include "core/game_manager.h"
 #include "economy/player_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "panel_fixture.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/input/input_system.h"

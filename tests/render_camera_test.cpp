@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/bootstrap_manager.h"
-#include "economy/camera_manager.h"
-#include "economy/quality_manager.h"
+#include "services/camera_manager.h"
+#include "services/quality_manager.h"
 #include "render_fixture.h"
 
 namespace sv::test {

@@ -18,7 +18,7 @@
 #include "ads/age_panel.h"
 #include "app/game_session.h"
 #include "app/options.h"
-#include "app/store_checks.h"
+#include "simulation/store_checks.h"
 #include "characters/security_manager.h"
 #include "characters/visitor_manager.h"
 #include "characters/worker.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/options.h"
-#include "app/store_checks.h"
-#include "characters/level_manager.h"
+#include "simulation/store_checks.h"
+#include "products/level_manager.h"
 #include "characters/player.h"
 #include "characters/player_control.h"
 #include "characters/thief_manager.h"

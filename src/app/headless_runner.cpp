@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
-#include "app/store_checks.h"
+#include "simulation/store_checks.h"
 #include "platform/log.h"
 #include "platform/render/render_world.h"
 #include "platform/utc_clock.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/ads/ad_network.h"

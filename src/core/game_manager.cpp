@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/engine.h"
 #include "platform/time.h"
 

@@ -23,7 +23,7 @@
 
 #include "characters/bot_manager.h"
 #include "core/singleton.h"
-#include "economy/serializable_date_time.h"
+#include "services/serializable_date_time.h"
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/reflect.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
 #include "platform/log.h"

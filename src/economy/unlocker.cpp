@@ -8,7 +8,7 @@
 #include "ads/analytics_manager.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
-#include "economy/timer_manager.h"
+#include "services/timer_manager.h"
 #include "economy/unlocker_state_machine.h"
 #include "platform/log.h"
 #include "platform/render/mesh_renderer.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "economy/player_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/pool.h"
 #include "platform/time.h"
 #include "products/collectible.h"

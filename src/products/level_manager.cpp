@@ -1,4 +1,4 @@
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/singleton.h"
-#include "economy/audio_collection.h"
+#include "services/audio_collection.h"
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/reflect.h"

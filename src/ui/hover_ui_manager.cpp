@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/extensions.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"
 #include "platform/log.h"

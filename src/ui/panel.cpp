@@ -1,7 +1,7 @@
 #include "ui/panel.h"
 
 #include "core/game_manager.h"
-#include "economy/quality_manager.h"
+#include "services/quality_manager.h"
 #include "persistence/reset_game.h"
 #include "platform/render/render_world.h"
 #include "platform/time.h"
