@@ -33,6 +33,7 @@
 #include "ui/pay_button.h"
 #include "ui/worker_info_panel.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 
 namespace shopvale {
 namespace {
@@ -261,10 +262,7 @@ TEST_F(ShippedStoreBots, TheStaffPanelIsDrawnOverTheStoreInTheWindow) {
     auto picture = [&](const std::string& name) {
         for (int frame = 0; frame < 20 && window.PollEvents(); ++frame) {
             Step();
-            window.BeginFrame();
-            engine().render().Draw(window.Width(), window.Height());
-            engine().ui().Draw(window.Width(), window.Height());
-            window.EndFrame();
+            sv::DrawGameFrame(engine(), window);
         }
         const fs::path png = dir_ / name;
         pixels.clear();
