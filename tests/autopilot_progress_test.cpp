@@ -31,6 +31,7 @@
 #include "ui/shelf_info.h"
 #include "ui/shelf_info_panel.h"
 #include "ui/worker_info_panel.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
@@ -43,13 +44,6 @@ constexpr const char* kPrices = R"({ "assets": [
   { "type": "UnlockerSO", "id": "test.unlock.400", "fields": { "_unlockPrice": 400, "_timerSeconds": 0 } }
 ] })";
 
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class AutopilotProgress : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,7 +52,7 @@ protected:
         ASSERT_TRUE(engine.LoadAssets(&error)) << error;
         ASSERT_TRUE(engine.assets().LoadJson(kPrices, "autopilot_prices.json", &error)) << error;
         const std::string store =
-            Read(std::string(SHOPVALE_TEST_DIR) + "/fixtures/autopilot_progress.json");
+            test::ReadFile(std::string(SHOPVALE_TEST_DIR) + "/fixtures/autopilot_progress.json");
         ASSERT_FALSE(store.empty()) << "fixture missing";
         ASSERT_TRUE(engine.LoadSceneJson(store, "autopilot_progress.json", &error)) << error;
         engine.Step(kDt);
@@ -256,8 +250,8 @@ TEST(AutopilotShippedStore, AFreshGameOpensTheSecondStageWithinTenMinutes) {
                             dir.path() + " --time-server 127.0.0.1:1 --summary " + summary + " > " +
                             dir.File("log.txt") + " 2>&1";
     const int status = std::system(cmd.c_str());
-    const std::string json = Read(summary);
-    ASSERT_FALSE(json.empty()) << Read(dir.File("log.txt")).substr(0, 4000);
+    const std::string json = test::ReadFile(summary);
+    ASSERT_FALSE(json.empty()) << test::ReadFile(dir.File("log.txt")).substr(0, 4000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "a played run that breaks no rule of the store exits with 0\n"
         << json;

@@ -21,18 +21,12 @@
 #include "products/collectible_so.h"
 #include "products/collider_triggerer.h"
 #include "products/shelf.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AutopilotCheckout : public ::testing::TestWithParam<bool> {
 protected:
@@ -40,12 +34,12 @@ protected:
         sv::Random::SetSource(&seeded);
         std::string error;
         for (const char* file : {"data/products.json", "data/skins.json"}) {
-            const std::string json = Read(engine.AssetPath(file));
+            const std::string json = test::ReadFile(engine.AssetPath(file));
             ASSERT_FALSE(json.empty()) << file;
             ASSERT_TRUE(engine.assets().LoadJson(json, file, &error)) << error;
         }
         const std::string store =
-            Read(std::string(SHOPVALE_TEST_DIR) + "/fixtures/autopilot_checkout.json");
+            test::ReadFile(std::string(SHOPVALE_TEST_DIR) + "/fixtures/autopilot_checkout.json");
         ASSERT_FALSE(store.empty()) << "fixture missing";
         ASSERT_TRUE(engine.LoadSceneJson(store, "autopilot_checkout.json", &error)) << error;
         sv::Scene& s = engine.scene();

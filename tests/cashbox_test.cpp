@@ -23,6 +23,7 @@
 #include "products/player_interaction.h"
 #include "store_fixture.h"
 #include "store_world.h"
+#include "test_player.h"
 
 namespace shopvale::test {
 namespace {
@@ -53,18 +54,6 @@ public:
     void ClearCashbox() override { ++released; }
     float speed = 2.5f;
     int released = 0;
-};
-
-// The player as the service zone sees it: a body with a capsule and a move input set by the test.
-class TestPlayer : public sv::Component, public IPlayer {
-public:
-    uint8_t Ticks() const override { return 0; }
-    HandsCollector* PlayerHands() const override { return nullptr; }
-    bool CollectingMode() const override { return false; }
-    bool DroppingMode() const override { return false; }
-    bool IsAutoCollecting() const override { return false; }
-    Vector3 MoveInput() const override { return input; }
-    Vector3 input{};
 };
 
 class CheckoutTest : public StoreTest {

@@ -17,16 +17,10 @@
 #include "characters/visitor_manager.h"
 #include "platform/pool.h"
 #include "staff_fixture.h"
+#include "test_files.h"
 
 namespace shopvale::test {
 namespace {
-
-std::string ReadFixture(const char* name) {
-    std::ifstream in(std::string(SHOPVALE_TEST_DIR) + "/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The staff store with the shopper store's template and manager added; the manager spawns at
 // the staff store's spawner.

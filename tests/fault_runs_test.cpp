@@ -33,6 +33,7 @@
 #include "platform/save/auto_save.h"
 #include "platform/save/save_store.h"
 #include "platform/time.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
@@ -48,13 +49,6 @@ fs::path TempDir(const std::string& tag) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 Options SessionOptions(const fs::path& saveDir, uint16_t timePort) {
@@ -350,7 +344,7 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
         run.Quit();
     }
     ASSERT_GT(earned, 0.0f) << "the first game made no progress to keep";
-    const std::string goodSave = ReadFile(saveFile);
+    const std::string goodSave = test::ReadFile(saveFile);
     ASSERT_FALSE(goodSave.empty());
 
     {
@@ -378,7 +372,7 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
         ExpectFinishedSound(run, 90);
         run.Quit();
         EXPECT_NE(log.text.find("Save not written"), std::string::npos) << log.text;
-        EXPECT_EQ(ReadFile(saveFile), goodSave) << "the good save was touched";
+        EXPECT_EQ(test::ReadFile(saveFile), goodSave) << "the good save was touched";
     }
     if (c.fault == SaveFault::TempPathBlocked)
         fs::remove_all(dir / (std::string(sv::SaveStore::kDefaultFileName) + ".tmp"));

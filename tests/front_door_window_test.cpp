@@ -50,6 +50,7 @@
 #include "products/collider_triggerer.h"
 #include "window_fixture.h"
 #include "windowed_child.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
@@ -156,13 +157,6 @@ void PushKey(Uint32 type, SDL_Scancode key) {
     e.key.keysym.scancode = key;
     e.key.keysym.sym = SDL_GetKeyFromScancode(key);
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // --- The shipped store in the window -------------------------------------------------------------
@@ -356,7 +350,7 @@ TEST_F(FrontDoorWindow, TheVolumeSlidersFollowTheMouseAndSetTheGameVolumes) {
     // The volumes are part of the save.
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     Frames(2);
-    const std::string save = ReadText(SaveFile());
+    const std::string save = test::ReadFile(SaveFile());
     const size_t at = save.find("_musicVolume");
     ASSERT_NE(at, std::string::npos) << save;
     EXPECT_NE(save.find("0.25", at), std::string::npos) << save.substr(at, 80);
@@ -373,7 +367,7 @@ TEST_F(FrontDoorWindow, LosingTheFocusPausesAndSavesAndGettingItBackResumes) {
     Frame();
     EXPECT_TRUE(focus_->paused());
     ASSERT_TRUE(fs::exists(SaveFile())) << "switching away saves at once";
-    const std::string save = ReadText(SaveFile());
+    const std::string save = test::ReadFile(SaveFile());
     EXPECT_NE(save.find("4401"), std::string::npos) << "the save holds the balance of now";
     const double pausedAt = sv::Time::time();
     EXPECT_LE(pausedAt - before, 6 * kDt + 1e-6);
@@ -542,16 +536,16 @@ TEST(FrontDoorProgram, TheWindowLoopEndingSavesTheGame) {
     if (!sv::Window::DisplayAvailable()) GTEST_SKIP() << "no display (run under xvfb-run)";
     const fs::path dir = ScratchDir("front-door-quit");
     test::WriteSaveWithAgeAnswered(dir / "save");
-    const std::string before = ReadText(dir / "save" / "SaveFile.es3");
+    const std::string before = test::ReadFile(dir / "save" / "SaveFile.es3");
     ASSERT_EQ(before.find("PlayerManager"), std::string::npos);
     const std::string cmd = std::string(test::kWindowedChildEnv) + SHOPVALE_BINARY +
                             " --frames 20 --save-dir " + (dir / "save").string() +
                             " --time-server 127.0.0.1:1 >" + (dir / "out.txt").string() + " 2>&1";
     const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << ReadText(dir / "out.txt");
-    ASSERT_EQ(WEXITSTATUS(status), 0) << ReadText(dir / "out.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << test::ReadFile(dir / "out.txt");
+    ASSERT_EQ(WEXITSTATUS(status), 0) << test::ReadFile(dir / "out.txt");
     // Twenty frames are far from the periodic save: the file was written on the way out.
-    const std::string after = ReadText(dir / "save" / "SaveFile.es3");
+    const std::string after = test::ReadFile(dir / "save" / "SaveFile.es3");
     EXPECT_NE(after.find("PlayerManager"), std::string::npos) << after.substr(0, 200);
     EXPECT_NE(after.find("_savedAge"), std::string::npos) << "the answered age is kept";
     fs::remove_all(dir);

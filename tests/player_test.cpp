@@ -25,7 +25,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 // The player's configured fields, opened up for the tests.
-class TestPlayer : public Player {
+class PlayerWithOpenFields : public Player {
 public:
     using Player::_moveSpeed;
     using Player::_rotationSpeed;
@@ -53,7 +53,7 @@ protected:
     }
 
     // A capsule player standing on the floor (or `height` above it).
-    TestPlayer* MakePlayer(const std::function<void(TestPlayer&)>& configure = {},
+    PlayerWithOpenFields* MakePlayer(const std::function<void(PlayerWithOpenFields&)>& configure = {},
                            float height = 0) {
         sv::GameObject* go = scene().CreateGameObject("Player");
         go->SetActive(false);
@@ -66,7 +66,7 @@ protected:
         capsule->SetHeight(2);
         TestHands* hands = go->AddComponent<TestHands>();
         hands->_acceptedAll = true;
-        auto* p = go->AddComponent<TestPlayer>();
+        auto* p = go->AddComponent<PlayerWithOpenFields>();
         p->SetRigidbody(rb);
         p->SetCollector(hands);
         if (configure) configure(*p);
@@ -88,7 +88,7 @@ protected:
 
     PlayerControl* control = nullptr;
     sv::Camera* camera = nullptr;
-    TestPlayer* player = nullptr;
+    PlayerWithOpenFields* player = nullptr;
     sv::Rigidbody* body = nullptr;
 };
 
@@ -159,7 +159,7 @@ class PlayerSpeedTest : public PlayerTest, public ::testing::WithParamInterface<
 
 TEST_P(PlayerSpeedTest, VelocityFollowsTheInputAndNeverExceedsTheCap) {
     const SpeedCase& c = GetParam();
-    MakePlayer([&](TestPlayer& p) {
+    MakePlayer([&](PlayerWithOpenFields& p) {
         p._moveSpeed = c.moveSpeed;
         p._runSpeed = c.runSpeed;
         p.SetMaxSpeed(c.maxSpeed);
@@ -229,7 +229,7 @@ TEST_F(PlayerTest, WithoutInputTheBodyIsLeftToPhysicsAfterOneStoppingStep) {
 }
 
 TEST_F(PlayerTest, TurnsTowardTheInput) {
-    MakePlayer([](TestPlayer& p) { p._rotationSpeed = 10; });
+    MakePlayer([](PlayerWithOpenFields& p) { p._rotationSpeed = 10; });
     pad().Press("<Keyboard>/d");
     Seconds(2);
     const sv::Vector3 forward = player->transform()->forward();

@@ -21,6 +21,7 @@
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "platform/save/auto_save.h"
+#include "test_files.h"
 
 namespace shopvale::savetest {
 
@@ -50,12 +51,8 @@ inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// The name the save suites use for test_files.h's reader.
+inline std::string ReadText(const std::string& path) { return test::ReadFile(path); }
 
 inline void WriteText(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

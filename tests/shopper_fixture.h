@@ -25,6 +25,7 @@
 #include "products/collectible.h"
 #include "products/collectible_so.h"
 #include "products/shelf.h"
+#include "test_files.h"
 
 namespace shopvale::test {
 
@@ -37,12 +38,12 @@ public:  // the transition table's set-ups reach in
         std::string error;
         // The shipped products and clothes only: the store needs nothing else.
         for (const char* file : {"data/products.json", "data/skins.json"}) {
-            const std::string json = Read(engine.AssetPath(file));
+            const std::string json = ReadFile(engine.AssetPath(file));
             ASSERT_FALSE(json.empty()) << file;
             ASSERT_TRUE(engine.assets().LoadJson(json, file, &error)) << error;
         }
         const std::string store =
-            Read(std::string(SHOPVALE_TEST_DIR) + "/fixtures/shopper_store.json");
+            ReadFile(std::string(SHOPVALE_TEST_DIR) + "/fixtures/shopper_store.json");
         ASSERT_FALSE(store.empty()) << "fixture missing";
         ASSERT_TRUE(engine.LoadSceneJson(store, "shopper_store.json", &error)) << error;
         sv::Scene& s = engine.scene();
@@ -60,13 +61,6 @@ public:  // the transition table's set-ups reach in
         engine.Step(kDt);  // starts everything and builds the navigation mesh
     }
     void TearDown() override { sv::Random::SetSource(nullptr); }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i) engine.Step(kDt);

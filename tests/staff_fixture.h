@@ -33,15 +33,11 @@
 #include "products/shelf.h"
 #include "products/trash_can.h"
 #include "ui/worker_info_panel.h"
+#include "test_files.h"
 
 namespace shopvale::test {
 
-inline std::string StaffStoreJson() {
-    std::ifstream in(std::string(SHOPVALE_TEST_DIR) + "/fixtures/staff_store.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string StaffStoreJson() { return ReadFixture("staff_store.json"); }
 
 class StaffStore {
 public:

@@ -36,6 +36,7 @@
 #include "products/hands_collector.h"
 #include "products/shelf.h"
 #include "products/trash_can.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
@@ -332,10 +333,7 @@ TEST(AutopilotProgram, PlaysMinutesHeadlessAndKeepsEveryInvariant) {
         RunProgram("--headless --autopilot --fast --duration 240 --seed 7 --save-dir " +
                    dir.string() + " --time-server 127.0.0.1:1 --summary " + summary.string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::ifstream in(summary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string json = text.str();
+    const std::string json = test::ReadFile(summary);
     ASSERT_FALSE(json.empty()) << run.output;
 
     for (const char* key : {"balance", "earned", "level", "unlockers_unlocked", "unlockers_total",

@@ -24,16 +24,10 @@
 #include "products/transformer.h"
 #include "products/trash_can.h"
 #include "store_world.h"
+#include "test_files.h"
 
 namespace shopvale {
 namespace {
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPVALE_TEST_DIR) + "/fixtures/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 template <class T>
 T* Component(sv::Scene& scene, const char* objectName) {
@@ -52,7 +46,7 @@ protected:
         std::string error;
         ASSERT_TRUE(engine.assets().LoadJson(testing::kTestProducts, "test_products.json", &error))
             << error;
-        const std::string json = ReadFixture("store_loop.json");
+        const std::string json = test::ReadFixture("store_loop.json");
         ASSERT_FALSE(json.empty()) << "fixture missing";
         ASSERT_TRUE(engine.LoadSceneJson(json, "store_loop.json", &error)) << error;
         sv::Scene& s = engine.scene();

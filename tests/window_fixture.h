@@ -27,6 +27,7 @@
 #include "platform/ui/ui_element.h"
 #include "platform/window/window.h"
 #include "platform/window/game_frame.h"
+#include "test_files.h"
 
 namespace shopvale::test {
 
@@ -157,17 +158,10 @@ private:
     sv::Window window_;
 };
 
-// The text of a file, or "" when it is missing.
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-// The text of a test fixture file (tests/fixtures/<name>).
-inline std::string FixtureText(const std::string& name) {
-    return ReadText(std::string(SHOPVALE_TEST_DIR) + "/fixtures/" + name);
-}
+
+// The names the window suites use for test_files.h's readers.
+inline std::string ReadText(const std::string& path) { return ReadFile(path); }
+inline std::string FixtureText(const std::string& name) { return ReadFixture(name); }
 
 // A scene file with more in it: `objects` and `prefabs` (JSON arrays) appended to its own, and
 // the fields of the components named in `fields` ({"componentId": {"field": value}}) set.

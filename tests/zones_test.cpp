@@ -18,6 +18,7 @@
 #include "products/fallen_collectibles_pickuper.h"
 #include "products/player_magnet.h"
 #include "store_fixture.h"
+#include "test_player.h"
 
 namespace shopvale::test {
 namespace {
@@ -26,24 +27,6 @@ using sv::Quaternion;
 using sv::Vector3;
 
 constexpr float kDt = 0.02f;  // one physics step per frame
-
-// The player as the zones see it: a body with a capsule, its hands, the three flags and the move
-// input, all set by the test.
-class TestPlayer : public sv::Component, public IPlayer {
-public:
-    uint8_t Ticks() const override { return 0; }
-    HandsCollector* PlayerHands() const override { return hands; }
-    bool CollectingMode() const override { return collecting; }
-    bool DroppingMode() const override { return dropping; }
-    bool IsAutoCollecting() const override { return autoCollecting; }
-    Vector3 MoveInput() const override { return input; }
-
-    HandsCollector* hands = nullptr;
-    bool collecting = false;
-    bool dropping = false;
-    bool autoCollecting = false;
-    Vector3 input{};
-};
 
 class ZoneTest : public StoreTest {
 protected:

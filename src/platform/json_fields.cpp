@@ -67,48 +67,10 @@ std::string IntTypeName(size_t size, bool isSigned) {
     return fmt::format("{}int{}", isSigned ? "" : "u", size * 8);
 }
 
-// Reads an integer that fits the C++ integer of `size` bytes; stores its two's-complement bits.
-bool ReadInteger(const json& v, size_t size, bool isSigned, uint64_t* bits, std::string* why) {
-    if (!v.is_number_integer()) {
-        *why = "expected an integer" + Got(v);
-        return false;
-    }
-    IntRange r = RangeOf(size, isSigned);
-    bool fits;
-    if (v.is_number_unsigned()) {
-        uint64_t u = v.get<uint64_t>();
-        fits = u <= r.max;
-        *bits = u;
-    } else {
-        int64_t i = v.get<int64_t>();
-        fits = i >= r.min && (i < 0 || uint64_t(i) <= r.max);
-        *bits = uint64_t(i);
-    }
-    if (!fits) {
-        *why = fmt::format("{} is out of range for {} ({}..{})", v.dump(),
-                           IntTypeName(size, isSigned), r.min, r.max);
-        return false;
-    }
-    return true;
-}
-
 template <class T>
 void StoreAs(void* slot, uint64_t bits) {
     T v = T(bits);  // keeps the low bits: two's complement for the signed types
     std::memcpy(slot, &v, sizeof v);
-}
-
-void StoreInteger(void* slot, size_t size, uint64_t bits) {
-    switch (size) {
-        case 1:
-            return StoreAs<uint8_t>(slot, bits);
-        case 2:
-            return StoreAs<uint16_t>(slot, bits);
-        case 4:
-            return StoreAs<uint32_t>(slot, bits);
-        default:
-            return StoreAs<uint64_t>(slot, bits);
-    }
 }
 
 template <class T>
@@ -139,21 +101,11 @@ int64_t IntegerAsInt64(const json& v) {
     return v.is_number_unsigned() ? int64_t(v.get<uint64_t>()) : v.get<int64_t>();
 }
 
-bool ReadFloat(const json& v, float* out) {
-    if (!v.is_number()) return false;
-    double d = v.get<double>();
-    constexpr double kMax = std::numeric_limits<float>::max();
-    // The shortest decimal for the largest float (3.4028235e38) reads back a hair above it.
-    if (!std::isfinite(d) || std::fabs(d) > kMax * (1 + 1e-7)) return false;
-    *out = float(std::clamp(d, -kMax, kMax));
-    return true;
-}
-
 // Reads [a, b, ...] with a length in [minCount, maxCount]; returns the count or 0.
 size_t ReadFloatArray(const json& v, float* out, size_t minCount, size_t maxCount) {
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) return 0;
     for (size_t i = 0; i < v.size(); ++i)
-        if (!ReadFloat(v[i], &out[i])) return 0;
+        if (!ReadFiniteFloat(v[i], &out[i])) return 0;
     return v.size();
 }
 
@@ -179,6 +131,55 @@ std::string EnumChoices(const TypeOps& ops) {
 
 }  // namespace
 
+bool ReadIntegerBits(const json& v, size_t size, bool isSigned, uint64_t* bits, std::string* why) {
+    if (!v.is_number_integer()) {
+        if (why) *why = "expected an integer" + Got(v);
+        return false;
+    }
+    IntRange r = RangeOf(size, isSigned);
+    bool fits;
+    if (v.is_number_unsigned()) {
+        uint64_t u = v.get<uint64_t>();
+        fits = u <= r.max;
+        *bits = u;
+    } else {
+        int64_t i = v.get<int64_t>();
+        fits = i >= r.min && (i < 0 || uint64_t(i) <= r.max);
+        *bits = uint64_t(i);
+    }
+    if (!fits) {
+        if (why)
+            *why = fmt::format("{} is out of range for {} ({}..{})", v.dump(),
+                               IntTypeName(size, isSigned), r.min, r.max);
+        return false;
+    }
+    return true;
+}
+
+void StoreIntegerBits(void* slot, size_t size, uint64_t bits) {
+    switch (size) {
+        case 1:
+            return StoreAs<uint8_t>(slot, bits);
+        case 2:
+            return StoreAs<uint16_t>(slot, bits);
+        case 4:
+            return StoreAs<uint32_t>(slot, bits);
+        default:
+            return StoreAs<uint64_t>(slot, bits);
+    }
+}
+
+bool ReadFiniteFloat(const json& v, float* out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    // Everything below FLT_MAX plus half its step rounds to a finite float; the shortest text of
+    // FLT_MAX ("3.4028235e+38") reads as a double a little above FLT_MAX and still does.
+    constexpr double kFloatLimit = 3.4028235677973366e38;  // 2^128 - 2^103
+    if (!std::isfinite(d) || std::fabs(d) >= kFloatLimit) return false;
+    *out = float(d);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // 2. Reading
 // ---------------------------------------------------------------------------------------------
@@ -199,15 +200,16 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
         case FieldKind::Int: {
             uint64_t bits = 0;
             std::string why;
-            if (!ReadInteger(v, ops.size, ops.isSigned, &bits, &why)) return Fail(error, path, why);
-            StoreInteger(slot, ops.size, bits);
+            if (!ReadIntegerBits(v, ops.size, ops.isSigned, &bits, &why))
+                return Fail(error, path, why);
+            StoreIntegerBits(slot, ops.size, bits);
             return true;
         }
 
         case FieldKind::Float: {
             if (!v.is_number()) return Fail(error, path, "expected a number" + Got(v));
             float f;
-            if (!ReadFloat(v, &f))
+            if (!ReadFiniteFloat(v, &f))
                 return Fail(error, path, v.dump() + " is out of range for a float");
             *static_cast<float*>(slot) = f;
             return true;
@@ -273,7 +275,7 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
                 const std::string& name = v.get_ref<const std::string&>();
                 for (size_t i = 0; i < ops.enumNames.size(); ++i)
                     if (ops.enumNames[i] == name) {
-                        StoreInteger(slot, ops.size, uint64_t(i));
+                        StoreIntegerBits(slot, ops.size, uint64_t(i));
                         return true;
                     }
                 return Fail(error, path,
@@ -281,7 +283,7 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
                                         EnumChoices(ops)));
             }
             std::string why;
-            if (!ReadInteger(v, ops.size, ops.isSigned, &bits, &why)) {
+            if (!ReadIntegerBits(v, ops.size, ops.isSigned, &bits, &why)) {
                 if (!ops.enumNames.empty() && !v.is_number_integer())
                     why = fmt::format("expected one of {} or a number", EnumChoices(ops)) + Got(v);
                 return Fail(error, path, why);
@@ -293,7 +295,7 @@ bool ReadValue(const TypeOps& ops, void* slot, const json& v, RefResolver& refs,
                                 fmt::format("{} is not a value of the enum (0..{}: {})", v.dump(),
                                             ops.enumNames.size() - 1, EnumChoices(ops)));
             }
-            StoreInteger(slot, ops.size, bits);
+            StoreIntegerBits(slot, ops.size, bits);
             return true;
         }
 

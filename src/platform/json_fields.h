@@ -6,7 +6,7 @@
 //   Bool        true / false                           0 and 1 are not booleans
 //   Int         integer                                range-checked against the C++ type; 1.5 and
 //                                                      2.0 are refused
-//   Float       number                                 integers accepted; |x| <= FLT_MAX
+//   Float       number                                 integers accepted; rounds to a finite float
 //   Double      number                                 integers accepted
 //   String      "text"
 //   Vector2     [x, y]
@@ -125,5 +125,14 @@ std::string DescribeJson(const nlohmann::json& value);
 
 // Readable name of a C++ type from typeid().name(), without namespaces: "ShelfData".
 std::string ReadableTypeName(const char* mangled);
+
+// The numbers of reflected fields, read the same way from scene files, data assets and save
+// files. An integer that fits the C++ integer of `size` bytes gives its two's-complement bits
+// (false otherwise, with the reason in *why when it is given); StoreIntegerBits writes them to
+// the field. A float is any number that rounds to a finite float.
+bool ReadIntegerBits(const nlohmann::json& v, size_t size, bool isSigned, uint64_t* bits,
+                     std::string* why = nullptr);
+void StoreIntegerBits(void* slot, size_t size, uint64_t bits);
+bool ReadFiniteFloat(const nlohmann::json& v, float* out);
 
 }  // namespace sv

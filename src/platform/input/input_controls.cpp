@@ -52,6 +52,8 @@ constexpr bool TableMatchesEnums() {
 }
 static_assert(TableMatchesEnums(), "kControls is out of step with Key / GamepadControl");
 
+}  // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -60,8 +62,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
-
-}  // namespace
 
 std::span<const ControlInfo> AllControls() { return kControls; }
 

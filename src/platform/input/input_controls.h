@@ -77,4 +77,7 @@ std::optional<ControlId> FindControl(std::string_view path);
 std::optional<InputLayout> FindLayout(std::string_view name);
 std::string_view LayoutName(InputLayout layout);
 
+// The one comparison of names in input definitions and control paths: equal ignoring ASCII case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 }  // namespace sv

@@ -504,17 +504,15 @@ bool ReadReal(const json& v, F* out) {
         if (s == "-inf") return *out = -std::numeric_limits<F>::infinity(), true;
         return false;
     }
-    if (!v.is_number()) return false;
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return false;
     if constexpr (std::is_same_v<F, float>) {
-        // The shortest text of FLT_MAX ("3.4028235e+38") reads as a double a little above it;
-        // everything below FLT_MAX plus half its step rounds to a finite float.
-        constexpr double kFloatLimit = 3.4028235677973366e38;  // 2^128 - 2^103
-        if (std::fabs(d) >= kFloatLimit) return false;
+        return ReadFiniteFloat(v, out);  // as scene files read them
+    } else {
+        if (!v.is_number()) return false;
+        const double d = v.get<double>();
+        if (!std::isfinite(d)) return false;
+        *out = d;
+        return true;
     }
-    *out = F(d);
-    return true;
 }
 
 bool ReadFloats(const json& v, float* out, size_t n) {
@@ -522,55 +520,6 @@ bool ReadFloats(const json& v, float* out, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (!ReadReal(v[i], &out[i])) return false;
     return true;
-}
-
-bool ReadIntegerBits(const json& v, size_t size, bool isSigned, uint64_t* bits) {
-    if (!v.is_number_integer()) return false;
-    const unsigned width = unsigned(size * 8);
-    if (v.is_number_unsigned()) {
-        const uint64_t u = v.get<uint64_t>();
-        const uint64_t max =
-            isSigned ? (width >= 64 ? uint64_t(INT64_MAX) : (uint64_t(1) << (width - 1)) - 1)
-                     : (width >= 64 ? UINT64_MAX : (uint64_t(1) << width) - 1);
-        if (u > max) return false;
-        *bits = u;
-        return true;
-    }
-    const int64_t i = v.get<int64_t>();
-    if (isSigned) {
-        if (width < 64) {
-            const int64_t lo = -(int64_t(1) << (width - 1)), hi = (int64_t(1) << (width - 1)) - 1;
-            if (i < lo || i > hi) return false;
-        }
-    } else {
-        if (i < 0) return false;
-        if (width < 64 && uint64_t(i) > (uint64_t(1) << width) - 1) return false;
-    }
-    *bits = uint64_t(i);
-    return true;
-}
-
-void StoreBits(void* slot, size_t size, uint64_t bits) {
-    switch (size) {
-        case 1: {
-            uint8_t b = uint8_t(bits);
-            std::memcpy(slot, &b, 1);
-            return;
-        }
-        case 2: {
-            uint16_t b = uint16_t(bits);
-            std::memcpy(slot, &b, 2);
-            return;
-        }
-        case 4: {
-            uint32_t b = uint32_t(bits);
-            std::memcpy(slot, &b, 4);
-            return;
-        }
-        default:
-            std::memcpy(slot, &bits, 8);
-            return;
-    }
 }
 
 bool Wrong(std::string* error, const std::string& path, std::string_view expected, const json& v) {
@@ -599,7 +548,7 @@ bool DecodeSavedValue(const TypeOps& ops, void* slot, const json& v, const std::
                 bits >= ops.enumNames.size())
                 return Wrong(error, path,
                              fmt::format("an enum value 0..{}", ops.enumNames.size() - 1), v);
-            if (slot) StoreBits(slot, ops.size, bits);
+            if (slot) StoreIntegerBits(slot, ops.size, bits);
             return true;
         }
         case FieldKind::Float: {
