@@ -173,7 +173,7 @@ void InterstitialPanel::HidePanel(AdEventArgs) {
 void InterstitialPanel::HidePanel() {
     if (YAN* ads = YAN::I()) ads->RequestInterstitial();
     ShowAdPanel(false);
-    if (GameManager* game = GameManager::I()) game->PauseGame(false, true);
+    if (GameManager* game = GameManager::I()) game->PauseGame(/*pause=*/false, /*playMusic=*/true);
 }
 
 }  // namespace shopvale

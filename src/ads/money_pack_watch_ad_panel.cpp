@@ -95,7 +95,8 @@ void MoneyPackWatchAdPanel::Watch() {
 void MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent(AdEventArgs) {
     if (PlayerManager* player = PlayerManager::I()) {
         const float reward = player->AdRewardMoney();
-        player->AddMoney(reward, transform()->position(), false, false);
+        player->AddMoney(reward, transform()->position(), /*showNotification=*/false,
+                         /*earned=*/false);
         AnalyticsManager::SendAdMoneyEvent(reward);
     }
     RemoveListeners();

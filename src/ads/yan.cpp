@@ -44,11 +44,11 @@ bool YAN::FullScreenAdShowing() const {
 }
 
 void YAN::Pause() {
-    if (GameManager* game = GameManager::I()) game->PauseGame(true, false);
+    if (GameManager* game = GameManager::I()) game->PauseGame(/*pause=*/true, /*playMusic=*/false);
 }
 
 void YAN::EnableGame() {
-    if (GameManager* game = GameManager::I()) game->PauseGame(false, true);
+    if (GameManager* game = GameManager::I()) game->PauseGame(/*pause=*/false, /*playMusic=*/true);
 }
 
 // --- Start-up -----------------------------------------------------------------------------------

@@ -50,7 +50,8 @@ void CollectThiefResources::Tick() {
         securityWorker->SetDestination(Position(thief));
     Collector* goods = securityWorker->Input();
     HandsCollector* hands = securityWorker->Col();
-    if (goods && hands) hands->MoveFrom(goods, false, true, false);
+    if (goods && hands)
+        hands->MoveFrom(goods, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
 }
 
 void CollectThiefResources::OnExit() {

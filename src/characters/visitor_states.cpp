@@ -75,7 +75,9 @@ void VisitorCollectResources::Tick() {
     Collector* shelf = vis->Input();
     if (!shelf) return;
     HandsCollector* hands = vis->Col();
-    Collectible* moved = hands ? hands->MoveFrom(shelf, false, true, false) : nullptr;
+    Collectible* moved =
+        hands ? hands->MoveFrom(shelf, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false)
+              : nullptr;
     tryTimer += sv::Time::deltaTime();
     if (!moved && tryTimer <= kGiveUpTime) return;
     if (moved)
@@ -139,7 +141,8 @@ void VisitorServedInQueue::Tick() {
 
     if (serves && first()) {
         if (Collector* belt = cb->Input())
-            if (HandsCollector* hands = vis->Col()) belt->MoveFrom(hands, false, true, false);
+            if (HandsCollector* hands = vis->Col())
+                belt->MoveFrom(hands, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
     }
 }
 
@@ -164,7 +167,7 @@ void CollectResourcesFromCashbox::Tick() {
     // centimetres above the floor, so with a small stopping distance the straight distance to a
     // floor point would never come within reach and the shopper would wait there for ever.
     if (Vector3Extensions::DistanceXZ(Position(vis), output->IntPoint()) <= stopping + kReachMargin)
-        hands->MoveFrom(output, false, true, false);
+        hands->MoveFrom(output, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
 }
 
 void CollectResourcesFromCashbox::OnExit() {

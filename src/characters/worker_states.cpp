@@ -86,7 +86,8 @@ void CollectResources::Tick() {
     }
     HandsCollector* hands = bot->Col();
     if (!hands) return;
-    if (Collectible* moved = hands->MoveFrom(input, false, true, false))
+    if (Collectible* moved =
+            hands->MoveFrom(input, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false))
         output->MutableProjObjects().push_back(moved);
 }
 
@@ -112,7 +113,8 @@ void PlaceResources::OnEnter() {
 void PlaceResources::Tick() {
     Collector* shelf = bot->Output();
     HandsCollector* hands = bot->Col();
-    if (shelf && hands) shelf->MoveFrom(hands, false, true, false);
+    if (shelf && hands)
+        shelf->MoveFrom(hands, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
 }
 
 void PlaceResources::OnExit() {

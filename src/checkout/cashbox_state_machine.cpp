@@ -20,7 +20,9 @@ void CashboxProcessQueueStep::OnEnter() {
 
 sv::Routine CashboxProcessQueueStep::ScanRoutine(sv::Handle<Cashbox> cashbox) {
     Cashbox* box = cashbox.Get();
-    if (box->Checker() && box->Input()) box->Checker()->MoveFrom(box->Input(), true, true, false);
+    if (box->Checker() && box->Input())
+        box->Checker()->MoveFrom(box->Input(), /*force=*/true, /*playSound=*/true,
+                                 /*ignoreLimits=*/false);
     box->SetProcessing(true);
     co_await sv::WaitSeconds(box->TransformTimer() * box->SpeedUp());
     if (Cashbox* still = cashbox.Get()) still->SetProcessing(false);
@@ -34,7 +36,8 @@ sv::Routine CashboxProcessQueueStep::SettleRoutine(sv::Handle<Cashbox> cashbox) 
     Cashbox* box = cashbox.Get();
     Collectible* scanned = nullptr;
     if (box->Output() && box->Checker())
-        scanned = box->Output()->MoveFrom(box->Checker(), true, false, false);
+        scanned = box->Output()->MoveFrom(box->Checker(), /*force=*/true, /*playSound=*/false,
+                                          /*ignoreLimits=*/false);
     if (scanned) {
         box->PlaySound(Cashbox::SFX::Beep);
         box->generatedProfit += scanned->Price();
@@ -47,7 +50,8 @@ void CashboxFinishQueue::OnEnter() {
     Cashbox* box = Cb();
     if (!box) return;
     if (IPlayerAccount* money = Provider<IPlayerAccount>::I())
-        money->AddMoney(box->generatedProfit, box->transform()->position(), true, true);
+        money->AddMoney(box->generatedProfit, box->transform()->position(),
+                        /*showNotification=*/true, /*earned=*/true);
     box->generatedProfit = 0;
     box->PlaySound(Cashbox::SFX::Kaching);
 }

@@ -37,7 +37,8 @@ void Bank::GetNextItemPosition(Collectible* item, sv::Vector3& cursor, bool inst
 
 void Bank::SpecialActionOnAdd(Collectible* item) {
     if (PlayerManager* money = PlayerManager::I())
-        money->AddMoney(item->Price(), transform()->position(), false, true);
+        money->AddMoney(item->Price(), transform()->position(), /*showNotification=*/false,
+                        /*earned=*/true);
     sv::StartRoutine(nullptr, PayRoutine(this, item));
 }
 

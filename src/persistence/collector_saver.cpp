@@ -79,7 +79,8 @@ void CollectorSaver::Restore() {
                 Collectible* item =
                     definition->Spawn(parent->position(), parent->rotation(), parent);
                 if (!item) break;
-                if (!_collector->AddCollectible(item, true, false, false)) {
+                if (!_collector->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                                /*ignoreLimits=*/false)) {
                     // Refused (full by weight, say): the copy goes back rather than lying about.
                     sv::ObjectPool::Get().Return(item->gameObject());
                     break;

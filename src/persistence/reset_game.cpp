@@ -18,7 +18,7 @@ namespace {
 void ResetGame() {
     // Deleting also stops this scene's values from being saved again before the reload.
     if (sv::AutoSave* saves = sv::AutoSave::Current()) saves->DeleteSave();
-    if (GameManager* game = GameManager::I()) game->PauseGame(false, true);
+    if (GameManager* game = GameManager::I()) game->PauseGame(/*pause=*/false, /*playMusic=*/true);
     if (sv::Preferences* prefs = sv::Preferences::Current()) prefs->DeleteAll();
 
     sv::Engine* engine = sv::Engine::Current();

@@ -27,7 +27,7 @@ void Collectible::Awake() {
     if (!_rigidbody) _rigidbody = GetComponent<sv::Rigidbody>();
     if (!_meshRenderer) _meshRenderer = gameObject()->GetComponentInChildren<sv::MeshRenderer>(true);
     SetBaseRotation();
-    ToggleActiveRigidbody(false, true);
+    ToggleActiveRigidbody(/*value=*/false, /*makeDirty=*/true);
     _fallen = false;
 }
 

@@ -288,7 +288,8 @@ Collectible* Collector::MoveFrom(Collector* another, bool force, bool playSound,
     Collectible* added = AddCollectible(item, true, playSound, ignoreLimits);
     // The checks above make a refusal here impossible unless a hook changed this container in
     // between; the item then goes back rather than being lost between the two.
-    if (!added) another->AddCollectible(item, true, false, true);
+    if (!added)
+        another->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
     return added;
 }
 
@@ -312,7 +313,9 @@ bool Collector::SetNewCollectible(CollectibleSO* definition, Collector* playerCo
 
     const int held = Count();
     for (int i = 0; i < held; ++i)
-        if (playerCollector) playerCollector->MoveFrom(this, true, false, true);
+        if (playerCollector)
+            playerCollector->MoveFrom(this, /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true);
     _projObjects.clear();
     if (_colGUI) _colGUI->SetNewCollectible(definition);
     MainCollectibleChanged.Invoke(definition);
@@ -342,7 +345,7 @@ void Collector::DropAllItems() {
     while (!_objects.empty()) {
         Collectible* item = _objects.back();
         if (!RemoveCollectible(item)) break;
-        item->ToggleActiveRigidbody(true, true);
+        item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);
     }
 }
 

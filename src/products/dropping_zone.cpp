@@ -30,10 +30,10 @@ void DroppingZone::OnColTriggerStay(IPlayer* player, float duration) {
                       (player->IsAutoCollecting() && duration > _interactionTimerThreshold &&
                        !_collector->CanTake());
     if (take) {
-        hands->MoveFrom(_collector, false, true, false);
+        hands->MoveFrom(_collector, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
     } else if (player->DroppingMode() && duration >= _interactionTimerThreshold &&
                _collector->CanTake()) {
-        _collector->MoveFrom(hands, false, true, false);
+        _collector->MoveFrom(hands, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
     }
 }
 

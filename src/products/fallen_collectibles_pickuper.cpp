@@ -15,7 +15,8 @@ void FallenCollectiblesPickuper::OnTriggerStay(sv::Collider& other) {
     if (!_hands || !_hands->gameObject()->activeInHierarchy()) return;
     Collectible* item = other.gameObject()->GetComponent<Collectible>();
     if (!item || !item->Fallen()) return;
-    if (_hands->AddCollectible(item, false, true, false)) item->ToggleActiveRigidbody(false, true);
+    if (_hands->AddCollectible(item, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false))
+        item->ToggleActiveRigidbody(/*value=*/false, /*makeDirty=*/true);
 }
 
 }  // namespace shopvale

@@ -66,7 +66,8 @@ sv::Routine GeneratorShelf::SupplyRoutine(sv::Handle<GeneratorShelf> generator, 
                                                      gen->transform());
     if (item) {
         // The spawn parents the item and then places it in world space, as asked.
-        if (!gen->AddCollectible(item, true, true, false)) sv::ObjectPool::Get().Return(item->gameObject());
+        if (!gen->AddCollectible(item, /*force=*/true, /*playSound=*/true, /*ignoreLimits=*/false))
+            sv::ObjectPool::Get().Return(item->gameObject());
     }
     gen->_isProcessing = false;
 }

@@ -19,7 +19,8 @@ void HandsCollector::RemoveCollectibleFromHierarchy(Collectible* item) {
 void HandsCollector::SpecialActionOnMove(Collectible* item) {
     if (!_actionOnMove) return;
     if (IPlayerAccount* money = Provider<IPlayerAccount>::I())
-        money->AddMoney(2 * item->Price(), item->transform()->position(), true, true);
+        money->AddMoney(2 * item->Price(), item->transform()->position(), /*showNotification=*/true,
+                        /*earned=*/true);
 }
 
 void HandsCollector::SetMaxObjects(int max) {

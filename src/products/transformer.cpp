@@ -56,7 +56,9 @@ bool Transformer::OutputCanTakeProduct() const {
 
 void Transformer::StartProcessing() {
     Collectible* item = nullptr;
-    if (_transformingCollector && _inputShelf) item = _transformingCollector->MoveFrom(_inputShelf, true, true, false);
+    if (_transformingCollector && _inputShelf)
+        item = _transformingCollector->MoveFrom(_inputShelf, /*force=*/true, /*playSound=*/true,
+                                                /*ignoreLimits=*/false);
     sv::StartRoutine(nullptr, WorkRoutine(this, item, _transformTimer));
 }
 
@@ -83,7 +85,9 @@ void Transformer::DeliverProduct() {
     const sv::Vector3 at = (_transformingCollector ? _transformingCollector->transform() : transform())->position();
     Collectible* copy = _transformedCollectible->Spawn(at, sv::Quaternion::identity(), nullptr);
     if (!copy) return;
-    if (!_outputShelf->AddCollectible(copy, true, true, false)) sv::ObjectPool::Get().Return(copy->gameObject());
+    if (!_outputShelf->AddCollectible(copy, /*force=*/true, /*playSound=*/true,
+                                      /*ignoreLimits=*/false))
+        sv::ObjectPool::Get().Return(copy->gameObject());
 }
 
 // ---------------------------------------------------------------------------------------------
