@@ -293,8 +293,9 @@ TEST_P(HostMessages, OnlyListedMessagesOfWellFormedNamesArrive) {
     EXPECT_EQ(HostBridge::Send(c.object, c.message, c.payload), c.result);
     Log::SetCapture(nullptr);
     EXPECT_EQ(calls, c.result == HostMessageResult::Delivered ? 1 : 0);
-    if (c.result != HostMessageResult::Delivered)
+    if (c.result != HostMessageResult::Delivered) {
         EXPECT_NE(log.find("Host message refused"), std::string::npos);
+    }
     HostBridge::Unregister(go);
 }
 

@@ -48,7 +48,11 @@ std::string NamePart(T value)
 template <class... Parts>
 std::string CaseName(const Parts&... parts) {
     std::string name;
-    ((name += (name.empty() ? "" : "_") + NamePart(parts)), ...);
+    const auto add = [&name](const std::string& part) {
+        if (!name.empty()) name += '_';
+        name += part;
+    };
+    (add(NamePart(parts)), ...);
     return name;
 }
 

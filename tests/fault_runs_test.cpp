@@ -132,7 +132,9 @@ TEST_P(TimeServerFault, TheStorePlaysOnWithTheDeviceClock) {
         ExpectFinishedSound(run, 120);
         ASSERT_NE(TimerManager::I(), nullptr);
         EXPECT_FALSE(TimerManager::I()->NetworkTimeApplied()) << "a broken answer was taken";
-        if (server) EXPECT_EQ(server->accepted(), 1) << "asked once, never again";
+        if (server) {
+            EXPECT_EQ(server->accepted(), 1) << "asked once, never again";
+        }
         run.Quit();
         if (server) server->Release();
     }

@@ -472,7 +472,7 @@ TEST_F(ShippedLocaleContent, TheGameFindsEachTextInEachLocaleWithoutFallingBack)
     const Tables files = ReadTables(engine.AssetPath("locales"));
     std::string log;
     sv::Log::SetCapture(&log);
-    for (const sv::Locale locale : loc.AvailableLocales()) {
+    for (const sv::Locale& locale : loc.AvailableLocales()) {
         ASSERT_TRUE(loc.SetSelectedLocale(locale.code));
         for (const Ref& r : refs) {
             if (r.table.empty() || r.key.empty()) continue;  // reported by the test above

@@ -58,7 +58,7 @@ struct ShelfSpec {
     int64_t unlockedAtTicks = 0;  // 0 = never paid in full
     bool showInfo = true;
     bool changeable = false;
-    std::string product;  // "" = no product yet
+    std::string product{};  // "" = no product yet
     float x = 0;          // the zone's centre on the x axis (shelf at z = 3, zone at z = 0)
 };
 

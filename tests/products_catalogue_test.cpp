@@ -55,7 +55,9 @@ TEST_F(ShippedCatalogueTest, DefinitionsAreCompleteAndTheirMeshesFitTheirSizeBox
         EXPECT_GT(so->Weight(), 0);
         EXPECT_GE(so->YAngleRange(), 0);
         EXPECT_LE(so->YAngleRange(), 180);
-        if (so->Name() != CollectibleName::Money) EXPECT_FALSE(so->Types().empty());
+        if (so->Name() != CollectibleName::Money) {
+            EXPECT_FALSE(so->Types().empty());
+        }
         ASSERT_NE(so->Mesh(), nullptr);
         EXPECT_EQ(so->MeshCollider(), so->Mesh()) << "the collision mesh defaults to the visual one";
         ASSERT_GE(so->Mesh()->parts.size(), 2u) << "a recognisable product has more than one part";

@@ -150,7 +150,9 @@ TEST_F(MoneyTest, GainsTable) {
         EXPECT_FLOAT_EQ(money->CollectedMoney(), c.balanceAfter) << c.value;
         EXPECT_FLOAT_EQ(money->EarnedMoney(), c.earnedAfter) << c.value;
         EXPECT_EQ(shown.size(), c.shown ? 1u : 0u) << c.value;
-        if (c.shown && !shown.empty()) EXPECT_FLOAT_EQ(shown[0], c.value);
+        if (c.shown && !shown.empty()) {
+            EXPECT_FLOAT_EQ(shown[0], c.value);
+        }
     }
 }
 
@@ -176,7 +178,9 @@ TEST_F(MoneyTest, SpendingsTable) {
         EXPECT_EQ(money->RemoveMoney(c.value, {}, c.notify), c.taken) << c.value;
         EXPECT_FLOAT_EQ(money->CollectedMoney(), c.balanceAfter) << c.value;
         EXPECT_EQ(shown.size(), (c.taken && c.notify) ? 1u : 0u);
-        if (!shown.empty()) EXPECT_FLOAT_EQ(shown[0], -c.value) << "a spending shows negative";
+        if (!shown.empty()) {
+            EXPECT_FLOAT_EQ(shown[0], -c.value) << "a spending shows negative";
+        }
     }
 }
 

@@ -162,8 +162,9 @@ TEST_F(RenderScreenshot, ShowsTheStoreWhereTheCameraLooks) {
                 ++outsideSeen;
                 outsideSky += isSky(pic.At(x, y)) ? 1 : 0;
             }
-    if (outsideSeen > 0)
+    if (outsideSeen > 0) {
         EXPECT_GE(outsideSky * 10, outsideSeen * 8) << outsideSky << " of " << outsideSeen;
+    }
 
     // The first trash can's green body (right of the player, by the wall to the second stage) is
     // where the camera puts it; a mirrored picture would show floor there.

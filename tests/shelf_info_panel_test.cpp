@@ -115,8 +115,9 @@ TEST_P(ShelfPanelTap, OneTapPaysWhatTheBalanceAllows) {
     EXPECT_FLOAT_EQ(u->PaidAmount(), c.paid);
     EXPECT_FLOAT_EQ(p.Money()->CollectedMoney(), c.balance - c.paid);
     EXPECT_EQ(u->StateCache(), c.state);
-    if (c.state == State::LockedByMoney)
+    if (c.state == State::LockedByMoney) {
         EXPECT_EQ(p.Panel()->ShelfPriceToPayText()->text(), c.label);
+    }
     EXPECT_EQ(p.Panel()->CurrentState(), c.state) << "the panel follows the unlocker";
 }
 

@@ -167,8 +167,9 @@ TEST_F(ShippedStoreBots, ShoppersComeInWalkAndLeaveWhileThePlayerIdles) {
     EXPECT_GE(shortestWalk, 3.0f) << "every shopper that left walked the store first";
     EXPECT_GE(closestSpawn, 0.6f) << "a shopper appeared on top of another";
     for (const auto& [v, seen] : live)
-        if (now - seen.born > 60)
+        if (now - seen.born > 60) {
             EXPECT_GE(seen.farthest, 1.0f) << "a shopper stood still for " << now - seen.born << " s";
+        }
     loop_->checks().Check();
     EXPECT_GE(loop_->checks().lowestBalance(), 0.0f);
     EXPECT_TRUE(loop_->checks().allOk()) << loop_->checks().ToSummary().ToJson();

@@ -228,7 +228,9 @@ TEST_F(ShippedStoreLayout, PricesRiseStageByStageAndTheFirstStepsFitTheStartingB
         for (Unlocker* u : c.unlockers) {
             least = std::min(least, u->UnlockPrice());
             most = std::max(most, u->UnlockPrice());
-            if (c.stage->Level() > 1) EXPECT_GT(u->Definition()->TimerSeconds(), 0);
+            if (c.stage->Level() > 1) {
+                EXPECT_GT(u->Definition()->TimerSeconds(), 0);
+            }
             EXPECT_LE(u->Definition()->TimerSeconds(), 15 * 60);  // seconds to minutes
         }
         EXPECT_GE(least, previousMost);
@@ -320,8 +322,9 @@ TEST_F(ShippedStoreLayout, EveryStageOpensInTurnAndBecomesWalkableFromTheEntranc
         EXPECT_GT(LevelObjectManager::I()->NavMeshRebuilds(), rebuilds);
         for (const StageContents& s : stages_)
             for (LevelObject* o : s.levelObjects)
-                if (o->DisableOn() == next.stage->Level())
+                if (o->DisableOn() == next.stage->Level()) {
                     EXPECT_FALSE(o->gameObject()->activeInHierarchy()) << o->gameObject()->name();
+                }
     }
 }
 

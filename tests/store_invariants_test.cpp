@@ -91,9 +91,10 @@ TEST_F(StoreInvariants, NumbersThatAreNotNumbers) {
         EXPECT_EQ(checks.ToSummary().ToJson().find("numbers_are_numbers") != std::string::npos,
                   c.broken)
             << c.what;
-        if (c.broken && std::isnan(c.position.y))
+        if (c.broken && std::isnan(c.position.y)) {
             EXPECT_NE(checks.numbers().first.find("'Apple'"), std::string::npos)
                 << checks.numbers().first;
+        }
     }
 }
 
@@ -117,21 +118,25 @@ TEST_F(StoreInvariants, ACharacterHeldStillWithADestination) {
         StoreChecks checks(engine);
         Run(checks, 1);
         agent->SetSpeed(0);  // it has a path but cannot take a step
-        if (c.hasDestination) ASSERT_TRUE(agent->SetDestination({10, 0, 0})) << c.what;
+        if (c.hasDestination) {
+            ASSERT_TRUE(agent->SetDestination({10, 0, 0})) << c.what;
+        }
         Run(checks, c.heldSeconds);
         EXPECT_EQ(checks.stuck().ok(), !c.broken) << c.what << "\n" << Violations(checks);
         EXPECT_EQ(checks.allOk(), !c.broken) << c.what << "\n" << Violations(checks);
-        if (c.broken)
+        if (c.broken) {
             EXPECT_NE(checks.stuck().first.find("'Shopper'"), std::string::npos)
                 << checks.stuck().first;
+        }
 
         // Let go, it walks on and arrives: no new violation.
         const uint64_t before = checks.stuck().violations;
         agent->SetSpeed(speed);
         Run(checks, 70);
         EXPECT_EQ(checks.stuck().violations, before) << c.what << "\n" << Violations(checks);
-        if (c.hasDestination)
+        if (c.hasDestination) {
             EXPECT_LT(std::fabs(agent->transform()->position().x - 10), 0.5f) << c.what;
+        }
     }
 }
 

@@ -53,7 +53,9 @@ TEST_F(ThiefTest, RevealingPutsOnTheMaskOpensTheHandsAndLeavesThePopulation) {
         EXPECT_EQ(t.DropZone()->enabled(), revealed);
         EXPECT_EQ(t.DropZone()->ZoneCollector(), t.Col());
         EXPECT_EQ(t.DropZone()->ColTrigger()->enabled(), revealed);
-        if (!revealed) EXPECT_EQ(t.Guard, nullptr);
+        if (!revealed) {
+            EXPECT_EQ(t.Guard, nullptr);
+        }
         // Revealed, it counts as one more allowed thief while it leaves.
         EXPECT_EQ(thieves->BotsMaxCount(), thieves->TargetCount() + (revealed ? 1 : 0));
     }

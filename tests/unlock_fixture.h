@@ -128,7 +128,7 @@ struct UnlockerSetup {
     int64_t unlockedAtTicks = 0;  // 0 = the minimum date (never paid in full)
     bool showInfo = true;
     sv::Vector3 position{};
-    std::string parent;  // object id of the stage it belongs to, "" = the scene root
+    std::string parent{};  // object id of the stage it belongs to, "" = the scene root
 };
 
 inline std::string ShelfJson(const UnlockerSetup& u) {

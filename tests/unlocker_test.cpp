@@ -329,7 +329,9 @@ TEST_P(UnlockerSavedTimeTest, NeverWaitsLongerThanTheFullTime) {
     ASSERT_EQ(StateOf(u), "UnlockerLockedByTime");
     EXPECT_NEAR(Seconds(u->TimeLeft()), c.waitAtLoad, 0.01);
     EXPECT_LE(Seconds(u->TimeLeft()), 5);
-    if (*c.logged) EXPECT_TRUE(w.Logged(c.logged)) << w.log;
+    if (*c.logged) {
+        EXPECT_TRUE(w.Logged(c.logged)) << w.log;
+    }
     w.StepSeconds(c.waitAtLoad - 0.2);
     EXPECT_EQ(StateOf(u), "UnlockerLockedByTime");
     w.StepSeconds(0.4);

@@ -53,6 +53,8 @@ public:
     static constexpr float kStuckRadius = 0.1f;  // metres a character must leave to count as moving
 
     struct Invariant {
+        explicit Invariant(const char* checkName) : name(checkName) {}
+
         const char* name = "";
         uint64_t checks = 0;
         uint64_t violations = 0;
