@@ -29,9 +29,7 @@ int RunWindowed(const Options& options) {
         // Without a window nobody can play, so the built-in player shows ten minutes of the store.
         headless.autopilot = true;
         if (!headless.durationGiven) headless.durationSeconds = 600;
-        // A new string rather than an assignment of "-": gcc 12 at -O3 reports an impossible
-        // overlap (-Wrestrict) inside std::string's assignment of a one-character literal.
-        if (headless.summaryPath.empty()) headless.summaryPath = std::string("-");
+        if (headless.summaryPath.empty()) headless.summaryPath = "-";
         if (!headless.screenshotPath.empty() || headless.frames) {
             std::fprintf(stderr, "shopvale: --frames/--screenshot need a display\n");
             return 1;
