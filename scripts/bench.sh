@@ -162,6 +162,11 @@ row("save encode + write (writer thread)", None if e is None else
     f"{e:.2f} ms (encode {get('BM_StoreSaveEncodeWrite', 'encode_ms'):.3f} ms, "
     f"{int(get('BM_StoreSaveEncodeWrite', 'file_bytes'))} bytes)", why=error("BM_StoreSaveEncodeWrite"))
 
+r = to_ms("BM_StoreSaveReadManyEmptyObjects")
+row("save read: 400,000 empty objects under an unknown key", None if r is None else
+    f"{r:.1f} ms ({get('BM_StoreSaveReadManyEmptyObjects', 'file_bytes') / 1e6:.1f} MB)",
+    "< 250 ms", None if r is None else r < 250, why=error("BM_StoreSaveReadManyEmptyObjects"))
+
 # --- drawing -----------------------------------------------------------------------------------
 d = get("BM_StoreDrawCallsGl", "gl_draw_calls_max")
 row("draw calls per frame (window backend)", None if d is None else f"{int(d)}", "< 64",
