@@ -3,10 +3,12 @@
 // Real files on disk, read by the real save manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/json_fields.h"
 #include "platform/save/save_format.h"
+#include "platform/window/save_notice.h"
 #include "save_fixture.h"
 
 namespace shopvale::savetest {
@@ -84,5 +86,94 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"NestedTooDeep", std::string(300, '[') + std::string(300, ']'),
                  "nested more than 256 levels"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace shopvale::savetest
+
+namespace shopvale::savetest {
+
+// ---------------------------------------------------------------------------------------------
+// Size: the writer never writes a file the reader refuses, and the reader looks at the size
+// before it reads. The limit is made small so the files stay small; the game's is 64 MiB.
+// ---------------------------------------------------------------------------------------------
+
+class SaveSizeTest : public SaveTest {
+protected:
+    static constexpr size_t kLimit = 4096;
+    SaveSizeTest() { saves->store().SetMaxFileBytesForTesting(kLimit); }
+};
+
+TEST_F(SaveSizeTest, KeysThatWouldGrowPastTheLimitAreLeftOutSoTheSaveReadsBack) {
+    // "1E5" is written back as "100000.0": the key more than doubles.
+    std::string numbers = "[";
+    for (int i = 0; i < 700; ++i) numbers += i ? ",1E5" : "1E5";
+    numbers += "]";
+    WriteText(SavePath(), R"({"format":"shopvale-save","version":2,"keys":{"Other":)" + numbers +
+                              R"(,"AutoSave":{"probe":{"SaveProbe":{"count":{"type":"int","value":6}}}}}})");
+    ASSERT_LT(ReadText(SavePath()).size(), kLimit);
+    Load(kProbeScene);
+    ASSERT_EQ(Find<SaveProbe>()->count, 6);
+
+    Find<SaveProbe>()->count = 7;
+    ASSERT_TRUE(saves->SaveNow());
+    EXPECT_LE(ReadText(SavePath()).size(), kLimit);
+    EXPECT_TRUE(Logged("other keys")) << log;
+    Load(kProbeScene);
+    EXPECT_EQ(Find<SaveProbe>()->count, 7);
+    EXPECT_EQ(saves->restoredFrom(), sv::AutoSave::RestoredFrom::SaveFile);
+}
+
+TEST_F(SaveSizeTest, ASaveTooLargeToReadBackIsNotWrittenAndThePreviousOneStays) {
+    Load(kProbeScene);
+    Find<SaveProbe>()->count = 5;
+    ASSERT_TRUE(saves->SaveNow());
+    const std::string good = ReadText(SavePath());
+
+    Find<SaveProbe>()->label = std::string(kLimit, 'a');
+    EXPECT_FALSE(saves->SaveNow());
+    EXPECT_TRUE(Logged("more than a save may be (4096)")) << log;
+    EXPECT_EQ(ReadText(SavePath()), good);
+    EXPECT_TRUE(saves->store().lastWriteFailed());
+    EXPECT_NE(saves->store().lastFailure().find("more than a save may be"), std::string::npos);
+
+    Find<SaveProbe>()->label = "short";
+    EXPECT_TRUE(saves->SaveNow());
+    EXPECT_FALSE(saves->store().lastWriteFailed());
+}
+
+TEST_F(SaveSizeTest, AFileLargerThanASaveIsRefusedUnreadAndTheBackupIsUsed) {
+    WriteText(BackupPath(), ProbeSave(R"("count":{"type":"int","value":9})"));
+    WriteText(SavePath(), ProbeSave(R"("count":{"type":"int","value":1})",
+                                    R"("padding":")" + std::string(kLimit, ' ') + R"(",)"));
+    Load(kProbeScene);
+    EXPECT_EQ(Find<SaveProbe>()->count, 9);
+    EXPECT_EQ(saves->restoredFrom(), sv::AutoSave::RestoredFrom::Backup);
+    EXPECT_TRUE(Logged("bytes, more than 4096 can be read")) << log;
+}
+
+}  // namespace shopvale::savetest
+
+namespace shopvale::savetest {
+
+// The player hears once that progress cannot be saved, with the reason, for a few seconds.
+TEST_F(SaveTest, ASaveThatCannotBeWrittenIsShownOnceOnScreen) {
+    std::filesystem::create_directories(SavePath());  // a folder where the save goes: not ours
+    Load(kProbeScene);
+    sv::SaveProblemNotice notice;
+    notice.Update(saves->store(), 0);
+    EXPECT_EQ(notice.text(), "");
+
+    EXPECT_FALSE(saves->SaveNow());
+    notice.Update(saves->store(), 1);
+    EXPECT_NE(notice.text().find("Your progress cannot be saved"), std::string::npos);
+    EXPECT_NE(notice.text().find("SaveFile.es3 is a folder, not a save file"), std::string::npos)
+        << notice.text();
+    notice.Update(saves->store(), 1 + sv::SaveProblemNotice::kSeconds);
+    EXPECT_EQ(notice.text(), "") << "gone after its time";
+
+    EXPECT_FALSE(saves->SaveNow());
+    notice.Update(saves->store(), 30);
+    EXPECT_EQ(notice.text(), "") << "once per run";
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath())) << "a folder not ours stays";
+}
 
 }  // namespace shopvale::savetest

@@ -19,6 +19,7 @@
 #include "platform/window/application_focus.h"
 #include "platform/window/window.h"
 #include "platform/window/overlay.h"
+#include "platform/window/save_notice.h"
 
 namespace shopvale {
 
@@ -101,6 +102,7 @@ int RunWindowed(const Options& options) {
     // --autopilot in the window: watch the built-in player play (it drives the scripted pad).
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
+    sv::SaveProblemNotice saveNotice;  // tells the player once when progress cannot be saved
     while (window.PollEvents() && !engine.quitRequested()) {
         const bool running = focus.Update(window.HasFocus());
         const auto now = Clock::now();
@@ -115,6 +117,10 @@ int RunWindowed(const Options& options) {
         engine.render().Draw(window.Width(), window.Height());
         engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
         sv::DrawStatusOverlay(engine, window.Width(), window.Height());
+        if (sv::AutoSave* saves = sv::AutoSave::Current()) {
+            saveNotice.Update(saves->store(), sv::Time::realtimeSinceStartup());
+            saveNotice.Draw(window.Width(), window.Height());
+        }
         sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
         sv::DrawFloatingJoystick(engine.input().floatingJoystick());
         window.EndFrame();

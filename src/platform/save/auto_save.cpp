@@ -257,7 +257,7 @@ bool AutoSave::SaveNow() {
     CaptureSaveValues(plan_, cap);
     cap.otherKeys = otherKeys_;
     cap.sequence = store_.BeginSave();
-    EncodeSaveFile(cap, settings_.key, cap.text);
+    Encode(cap);
     return store_.Write(cap.sequence, cap.text) != SaveStore::WriteResult::Failed;
 }
 
@@ -303,6 +303,20 @@ bool AutoSave::DeleteSave() {
     return ok;
 }
 
+void AutoSave::Encode(SaveCapture& capture) {
+    EncodeSaveFile(capture, settings_.key, capture.text);
+    if (capture.text.size() <= store_.maxFileBytes() || !capture.otherKeys) return;
+    // The keys carried over from the loaded file are written back as the JSON library prints
+    // them, which can be much longer than they were read ("1E5" becomes "100000.0"). A save the
+    // game cannot read back is worth less than keys it does not use: they go.
+    if (!droppedOtherKeys_.exchange(true))
+        Log::Warn("Save: the file's other keys ({} bytes) are left out; with them the save "
+                  "would be too large to read back",
+                  capture.otherKeys->size());
+    capture.otherKeys.reset();
+    EncodeSaveFile(capture, settings_.key, capture.text);
+}
+
 void AutoSave::WaitForBackgroundSaves() {
     std::unique_lock lock(queueMutex_);
     idle_.wait(lock, [this] { return !waiting_ && !writing_; });
@@ -321,7 +335,7 @@ void AutoSave::WriterLoop() {
         writing_ = true;
         lock.unlock();
 
-        EncodeSaveFile(*job, settings_.key, job->text);
+        Encode(*job);
         store_.Write(job->sequence, job->text);
         job->plan.reset();  // the old scene's plan need not outlive its save
         job->otherKeys.reset();

@@ -23,6 +23,7 @@
 // reaches it as AutoSave::Current().
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,9 @@ private:
     // Checks a file against the scene without changing anything; false with the reason.
     bool Prepare(const std::string& bytes, Prepared& out, std::string* why) const;
     void WriterLoop();
+    // Any thread: the file for `capture`, never larger than the store reads back when that can be
+    // helped (the other keys are left out when they would make it too large).
+    void Encode(SaveCapture& capture);
 
     AutoSaveSettings settings_;
     SaveStore store_;
@@ -109,6 +113,7 @@ private:
     bool writing_ = false;
     bool stop_ = false;
     std::thread writer_;
+    std::atomic<bool> droppedOtherKeys_{false};
 };
 
 }  // namespace sv

@@ -6,16 +6,38 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "platform/log.h"
 #include "platform/save/file_io.h"
+#include "platform/save/save_format.h"
 
 namespace sv {
 
 SaveStore::SaveStore(std::string directory, std::string fileName)
-    : directory_(std::move(directory)), path_(directory_ + "/" + fileName) {}
+    : directory_(std::move(directory)),
+      path_(directory_ + "/" + fileName),
+      maxFileBytes_(kMaxSaveFileBytes) {}
 
 bool SaveStore::Read(Source source, std::string* bytes, bool* exists, std::string* error) const {
-    return ReadWholeFile(source == Source::Main ? path_ : backupPath(), bytes, exists, error);
+    return ReadWholeFile(source == Source::Main ? path_ : backupPath(), bytes, exists, error,
+                         maxFileBytes_);
+}
+
+std::string SaveStore::lastFailure() const {
+    std::lock_guard lock(failureMutex_);
+    return lastFailure_;
+}
+
+SaveStore::WriteResult SaveStore::Failed(std::string why) {
+    Log::Error("Save not written: {}; the previous save is kept", why);
+    {
+        std::lock_guard lock(failureMutex_);
+        lastFailure_ = std::move(why);
+    }
+    failures_.fetch_add(1);
+    lastFailed_.store(true);
+    return WriteResult::Failed;
 }
 
 void SaveStore::SetMainIsGood(bool good) {
@@ -26,7 +48,7 @@ void SaveStore::SetMainIsGood(bool good) {
 bool SaveStore::KeepBackup(std::string* error) {
     const std::string backup = backupPath();
     const std::string staged = backup + ".new";
-    ::unlink(staged.c_str());
+    if (!ClearLeftover(staged, error)) return false;
     if (::link(path_.c_str(), staged.c_str()) != 0) {
         if (errno == ENOENT) return true;  // nothing to keep yet
         // Some file systems have no hard links: copy instead.
@@ -49,20 +71,20 @@ bool SaveStore::KeepBackup(std::string* error) {
 SaveStore::WriteResult SaveStore::Write(uint64_t sequence, std::string_view bytes) {
     std::lock_guard lock(writeMutex_);
     if (sequence < voidBefore_ || sequence <= lastWritten_) return WriteResult::Superseded;
+    if (bytes.size() > maxFileBytes_)
+        return Failed(fmt::format("it would be {} bytes, more than a save may be ({})",
+                                  bytes.size(), maxFileBytes_));
 
     std::error_code ec;
     std::filesystem::create_directories(directory_, ec);
-    if (ec) {
-        Log::Error("Save not written: cannot create the directory {}: {}", directory_,
-                   ec.message());
-        return WriteResult::Failed;
-    }
+    if (ec)
+        return Failed(fmt::format("cannot create the directory {}: {}", directory_, ec.message()));
     const std::string temp = tempPath();
     std::string error;
+    if (!ClearLeftover(temp, &error)) return Failed(error);
     if (!WriteFileDurably(temp, bytes, &error)) {
         ::unlink(temp.c_str());
-        Log::Error("Save not written ({}); the previous save is kept", error);
-        return WriteResult::Failed;
+        return Failed(error);
     }
     if (stepHook_) stepHook_(WriteStep::TempWritten);
 
@@ -72,15 +94,18 @@ SaveStore::WriteResult SaveStore::Write(uint64_t sequence, std::string_view byte
     if (stepHook_) stepHook_(WriteStep::BackupKept);
 
     if (::rename(temp.c_str(), path_.c_str()) != 0) {
-        Log::Error("Save not written: cannot rename {} to {}: {}; the previous save is kept", temp,
-                   path_, std::strerror(errno));
+        const int why = errno;
         ::unlink(temp.c_str());
-        return WriteResult::Failed;
+        return Failed(why == EISDIR || why == ENOTEMPTY || why == EEXIST
+                          ? fmt::format("{} is a folder, not a save file", path_)
+                          : fmt::format("cannot rename {} to {}: {}", temp, path_,
+                                        std::strerror(why)));
     }
     SyncDirectory(directory_);
     mainIsGood_ = true;
     lastWritten_ = sequence;
     writes_.fetch_add(1);
+    lastFailed_.store(false);
     if (stepHook_) stepHook_(WriteStep::Renamed);
     return WriteResult::Written;
 }

@@ -7,7 +7,12 @@
 //   2. the current file, when it is a good save, becomes the backup (a hard link, so the current
 //      file stays in place; a copy where links are not possible);
 //   3. the temporary file is renamed over the current one (atomic), and the directory flushed.
-// A crash before 3 leaves the previous save in place; after it, the new one.
+// A crash before 3 leaves the previous save in place; after it, the new one. Whatever stands at
+// the temporary file's name when a write begins is a leftover of ours (a folder, a link, a file
+// of a write that died) and is cleared first, with a log line.
+//
+// The store never writes a file larger than it reads back (maxFileBytes, checked before a file is
+// read), so a save it writes can always be loaded.
 //
 // Writes come from the main thread and from the auto-save manager's writer thread. They never
 // overlap: a second writer waits for the first. Each save takes a sequence number when its values
@@ -56,6 +61,14 @@ public:
     bool Delete();
 
     uint64_t writesCompleted() const { return writes_.load(); }
+    uint64_t writesFailed() const { return failures_.load(); }
+    // Whether the latest write failed, and why (empty when it did not). Any thread.
+    bool lastWriteFailed() const { return lastFailed_.load(); }
+    std::string lastFailure() const;
+
+    // The largest file read or written; kMaxSaveFileBytes unless a test sets a smaller one.
+    size_t maxFileBytes() const { return maxFileBytes_; }
+    void SetMaxFileBytesForTesting(size_t bytes) { maxFileBytes_ = bytes; }
 
     // Tests: called after each step of a write (with the step's name), so a test can stop the
     // program there and see what a crash at that point leaves behind.
@@ -64,6 +77,7 @@ public:
 
 private:
     bool KeepBackup(std::string* error);
+    WriteResult Failed(std::string why);
 
     std::string directory_;
     std::string path_;
@@ -73,6 +87,11 @@ private:
     uint64_t voidBefore_ = 0;        // guarded by writeMutex_: saves below this were deleted
     std::atomic<uint64_t> nextSequence_{0};
     std::atomic<uint64_t> writes_{0};
+    std::atomic<uint64_t> failures_{0};
+    std::atomic<bool> lastFailed_{false};
+    mutable std::mutex failureMutex_;  // guards lastFailure_ (the write mutex is held for long)
+    std::string lastFailure_;
+    size_t maxFileBytes_;
     std::function<void(WriteStep)> stepHook_;
 };
 
