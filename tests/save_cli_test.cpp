@@ -61,6 +61,7 @@ TEST(SaveCommandLine, ADamagedSaveIsReportedAndTheGameStillRuns) {
 // folder at the save's own name is not ours, so the run keeps it, says why and fails.
 struct SaveObstacleCase {
     const char* name;
+    friend void PrintTo(const SaveObstacleCase& c, std::ostream* os) { *os << c.name; }
     const char* folder;  // made inside the save directory, with a file in it
     int exitCode;
     const char* logged;

@@ -48,6 +48,7 @@ TEST_F(SaveTest, AFileOfManyEmptyObjectsUnderAnUnknownKeyLoads) {
 
 struct JsonCase {
     const char* name;
+    friend void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
     std::string text;
     const char* error;  // "" when the text must parse
 };

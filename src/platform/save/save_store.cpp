@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -108,6 +111,66 @@ SaveStore::WriteResult SaveStore::Write(uint64_t sequence, std::string_view byte
     lastFailed_.store(false);
     if (stepHook_) stepHook_(WriteStep::Renamed);
     return WriteResult::Written;
+}
+
+namespace {
+
+// "20261231T055755Z": sorts as the moments do.
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+bool SaveStore::KeepAside(Source source, std::string* keptAs, std::string* error) {
+    std::lock_guard lock(writeMutex_);
+    const std::string from = source == Source::Main ? path_ : backupPath();
+    const std::string stem = from + ".damaged-" + UtcStamp();
+    std::string to;
+    bool kept = false;
+    for (int n = 1; n < 100 && !kept; ++n) {
+        to = n == 1 ? stem : fmt::format("{}-{}", stem, n);
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            kept = true;
+        } else if (errno != EEXIST) {
+            // Some file systems have no hard links: copy instead.
+            std::string bytes;
+            bool exists = false;
+            if (!ReadWholeFile(from, &bytes, &exists, error)) return false;
+            if (std::error_code ec; std::filesystem::exists(to, ec)) continue;
+            if (!WriteFileDurably(to, bytes, error)) return false;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        if (error) *error = "no free name for " + stem;
+        return false;
+    }
+    SyncDirectory(directory_);
+    if (keptAs) *keptAs = to;
+
+    // The newest few are enough to see what went wrong.
+    std::vector<std::string> aside;
+    std::error_code ec;
+    const std::string fileName = std::filesystem::path(path_).filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(fileName, 0) == 0 && name.find(".damaged-") != std::string::npos)
+            aside.push_back(name);
+    }
+    auto stamp = [](const std::string& name) { return name.substr(name.find(".damaged-")); };
+    std::sort(aside.begin(), aside.end(),
+              [&](const std::string& a, const std::string& b) { return stamp(a) < stamp(b); });
+    for (size_t i = 0; i + kKeptDamagedFiles < aside.size(); ++i) {
+        std::string ignored;
+        RemoveFile(directory_ + "/" + aside[i], &ignored);
+    }
+    return true;
 }
 
 bool SaveStore::Delete() {

@@ -56,6 +56,12 @@ public:
     // are logged and leave the previous file in place.
     WriteResult Write(uint64_t sequence, std::string_view bytes);
 
+    // Keeps a copy of the current file or the backup beside it as "<name>.damaged-<UTC time>"
+    // (or "<name>.bak.damaged-..."): a hard link, a copy where links are not possible. Only the
+    // newest kKeptDamagedFiles such copies stay. `keptAs` gets the copy's path.
+    static constexpr size_t kKeptDamagedFiles = 5;
+    bool KeepAside(Source source, std::string* keptAs, std::string* error);
+
     // Removes the save, its backup and any temporary file, and voids every save begun before.
     // Waits for a write in progress. False (logged) when a file could not be removed.
     bool Delete();
