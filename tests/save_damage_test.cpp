@@ -157,12 +157,16 @@ namespace shopvale::savetest {
 
 // The player hears once that progress cannot be saved, with the reason, for a few seconds.
 TEST_F(SaveTest, ASaveThatCannotBeWrittenIsShownOnceOnScreen) {
-    std::filesystem::create_directories(SavePath());  // a folder where the save goes: not ours
-    Load(kProbeScene);
     sv::SaveProblemNotice notice;
+    Load(kProbeScene);
     notice.Update(saves->store(), 0);
+    EXPECT_EQ(notice.text(), "") << "saves work: nothing to say";
+    ASSERT_TRUE(saves->SaveNow());
+    notice.Update(saves->store(), 0.5);
     EXPECT_EQ(notice.text(), "");
 
+    std::filesystem::remove(SavePath());
+    std::filesystem::create_directories(SavePath());  // a folder where the save goes: not ours
     EXPECT_FALSE(saves->SaveNow());
     notice.Update(saves->store(), 1);
     EXPECT_NE(notice.text().find("Your progress cannot be saved"), std::string::npos);
@@ -175,6 +179,17 @@ TEST_F(SaveTest, ASaveThatCannotBeWrittenIsShownOnceOnScreen) {
     notice.Update(saves->store(), 30);
     EXPECT_EQ(notice.text(), "") << "once per run";
     EXPECT_TRUE(std::filesystem::is_directory(SavePath())) << "a folder not ours stays";
+}
+
+// Found at the start, before the first save is due, so the player hears of it at once.
+TEST_F(SaveTest, ASavePathThatIsAFolderIsReportedWhenTheGameStarts) {
+    std::filesystem::create_directories(SavePath());
+    Load(kProbeScene);
+    EXPECT_EQ(Find<SaveProbe>()->count, 3) << "a new game";
+    EXPECT_TRUE(saves->store().lastWriteFailed());
+    sv::SaveProblemNotice notice;
+    notice.Update(saves->store(), 0);
+    EXPECT_NE(notice.text().find("is a folder, not a save file"), std::string::npos) << log;
 }
 
 }  // namespace shopvale::savetest

@@ -246,7 +246,7 @@ bool AutoSave::Prepare(const std::string& bytes, Prepared& out, std::string* why
 }
 
 struct AutoSave::Candidate {
-    SaveStore::Source source;
+    SaveStore::Source source = SaveStore::Source::Main;
     std::string label;
     bool exists = false;
     bool usable = false;   // read, and its values fit their fields
@@ -350,6 +350,7 @@ void AutoSave::Restore() {
     keptAside_.clear();
     otherKeys_.reset();
     const std::string& name = settings_.fileName;
+    store_.CheckSavePath();
 
     // The scene's own values, put back when a file turns out damaged after it was applied.
     std::string sceneValues;
@@ -359,8 +360,11 @@ void AutoSave::Restore() {
         EncodeSaveFile(scene, settings_.key, sceneValues);
     }
 
-    Candidate main{SaveStore::Source::Main, name};
-    Candidate backup{SaveStore::Source::Backup, name + " backup"};
+    Candidate main, backup;
+    main.source = SaveStore::Source::Main;
+    main.label = name;
+    backup.source = SaveStore::Source::Backup;
+    backup.label = name + " backup";
     Evaluate(main, sceneValues);
     Candidate* use = nullptr;
     if (main.good()) {

@@ -127,6 +127,19 @@ std::string UtcStamp() {
 
 }  // namespace
 
+bool SaveStore::CheckSavePath() {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path_, ec)) return true;
+    const std::string why = fmt::format("{} is a folder, not a save file", path_);
+    Log::Error("Saves cannot be written: {}", why);
+    {
+        std::lock_guard lock(failureMutex_);
+        lastFailure_ = why;
+    }
+    lastFailed_.store(true);
+    return false;
+}
+
 bool SaveStore::KeepAside(Source source, std::string* keptAs, std::string* error) {
     std::lock_guard lock(writeMutex_);
     const std::string from = source == Source::Main ? path_ : backupPath();

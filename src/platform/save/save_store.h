@@ -56,6 +56,11 @@ public:
     // are logged and leave the previous file in place.
     WriteResult Write(uint64_t sequence, std::string_view bytes);
 
+    // Looks at the save's own name before anything is written: a folder there is not ours and is
+    // left alone, but no save can be written, so it counts as a failed write at once (the player
+    // can be told at the start rather than at the first save). True when the way is clear.
+    bool CheckSavePath();
+
     // Keeps a copy of the current file or the backup beside it as "<name>.damaged-<UTC time>"
     // (or "<name>.bak.damaged-..."): a hard link, a copy where links are not possible. Only the
     // newest kKeptDamagedFiles such copies stay. `keptAs` gets the copy's path.
