@@ -384,6 +384,7 @@ void AutoSave::Restore() {
         if (!file->exists || file->good()) continue;
         std::string keptAs, why;
         if (store_.KeepAside(file->source, &keptAs, &why)) {
+            if (keptAs.empty()) continue;
             Log::Warn("{} is kept aside as {}", file->label, keptAs);
             keptAside_.push_back(keptAs);
         } else {

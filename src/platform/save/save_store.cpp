@@ -143,6 +143,9 @@ bool SaveStore::CheckSavePath() {
 bool SaveStore::KeepAside(Source source, std::string* keptAs, std::string* error) {
     std::lock_guard lock(writeMutex_);
     const std::string from = source == Source::Main ? path_ : backupPath();
+    if (keptAs) keptAs->clear();
+    std::error_code notFile;
+    if (!std::filesystem::is_regular_file(from, notFile)) return true;  // nothing of ours to keep
     const std::string stem = from + ".damaged-" + UtcStamp();
     std::string to;
     bool kept = false;

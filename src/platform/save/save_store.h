@@ -63,7 +63,8 @@ public:
 
     // Keeps a copy of the current file or the backup beside it as "<name>.damaged-<UTC time>"
     // (or "<name>.bak.damaged-..."): a hard link, a copy where links are not possible. Only the
-    // newest kKeptDamagedFiles such copies stay. `keptAs` gets the copy's path.
+    // newest kKeptDamagedFiles such copies stay. `keptAs` gets the copy's path (empty when there
+    // is no file to keep: a folder in its place is not ours).
     static constexpr size_t kKeptDamagedFiles = 5;
     bool KeepAside(Source source, std::string* keptAs, std::string* error);
 

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "platform/save/save_store.h"
 
 namespace sv {
@@ -17,23 +19,21 @@ void SaveProblemNotice::Update(const SaveStore& store, double realNow) {
 
 void SaveProblemNotice::Draw(int width, int height) const {
     if (!showing_) return;
+    // Drawn over everything else (panels, the start screen), and takes no input or focus away.
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    ImFont* font = ImGui::GetFont();
     const float w = float(width);
-    ImGui::SetNextWindowPos(ImVec2(w * 0.5f, float(height) * 0.04f), ImGuiCond_Always,
-                            ImVec2(0.5f, 0));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(w * 0.9f, float(height) * 0.3f));
-    ImGui::SetNextWindowBgAlpha(0.85f);
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
-                                   ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs;
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.45f, 0.08f, 0.08f, 1));
-    if (ImGui::Begin("##save-problem", nullptr, flags)) {
-        ImGui::PushTextWrapPos(w * 0.85f);
-        ImGui::TextUnformatted(text_.c_str());
-        ImGui::PopTextWrapPos();
-    }
-    ImGui::End();
-    ImGui::PopStyleColor();
+    // Large enough to read on a phone held upright as on a desktop window.
+    const float fontSize =
+        ImGui::GetFontSize() * std::clamp(std::min(w, float(height)) / 480.0f, 1.25f, 3.0f);
+    const float pad = fontSize * 0.75f;
+    const float wrap = w * 0.8f;
+    const ImVec2 text = font->CalcTextSizeA(fontSize, wrap, wrap, text_.c_str());
+    const ImVec2 min(w * 0.5f - text.x * 0.5f - pad, float(height) * 0.12f);
+    const ImVec2 max(w * 0.5f + text.x * 0.5f + pad, min.y + text.y + 2 * pad);
+    draw->AddRectFilled(min, max, IM_COL32(115, 20, 20, 235), fontSize * 0.5f);
+    draw->AddText(font, fontSize, ImVec2(min.x + pad, min.y + pad), IM_COL32(255, 255, 255, 255),
+                  text_.c_str(), nullptr, wrap);
 }
 
 }  // namespace sv
