@@ -3,7 +3,8 @@
 #
 #   - the full store's benchmarks (bench/store_bench.cpp, Google Benchmark, JSON output): the
 #     whole frame beside the bare crowd update and physics step, allocations per frame,
-#     start-up, the navigation rebuild, the save, the draw calls in a real window,
+#     start-up, the navigation rebuild, the save, the read of a 1.2 MB save of 400,000 empty
+#     objects, the draw calls in a real window,
 #   - a headless game of 90 minutes under --fast (with the autopilot playing) for the speed-up.
 #
 # Usage: scripts/bench.sh            (builds the release preset)
