@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/save/restored_values.h"
@@ -125,21 +127,30 @@ bool OneCharacterApart(std::string_view a, std::string_view b) {
     return differ == 1;
 }
 
-// Names found in the file that are a missing known name with one character changed.
+// Names found in the file that are a missing known name with one character changed. Linear in
+// the names found (a hostile file may hold very many): each is compared with the few known names
+// the file lacks.
 template <class Known, class Found>
 void FindGarbled(const Known& known, const Found& found, std::string_view what,
                  std::vector<std::string>& out) {
-    for (const auto& name : found) {
-        bool isKnown = false;
-        for (const auto& k : known) isKnown = isKnown || std::string_view(k) == name;
-        if (isKnown) continue;
-        for (const auto& k : known) {
-            bool inFile = false;
-            for (const auto& f : found) inFile = inFile || std::string_view(f) == std::string_view(k);
-            if (!inFile && OneCharacterApart(name, k)) {
+    constexpr size_t kMaxReported = 8;
+    std::unordered_set<std::string_view> inFile, isKnown;
+    for (const auto& f : found) inFile.insert(f);
+    for (const auto& k : known) isKnown.insert(k);
+    std::vector<std::string_view> missing;
+    for (const auto& k : known)
+        if (!inFile.count(k)) missing.push_back(k);
+    if (missing.empty()) return;
+    for (const auto& f : found) {
+        const std::string_view name = f;
+        if (isKnown.count(name)) continue;
+        for (std::string_view k : missing) {
+            if (!OneCharacterApart(name, k)) continue;
+            if (out.size() < kMaxReported)
                 out.push_back(fmt::format("{} '{}' where '{}' is missing", what, name, k));
-                break;
-            }
+            else if (out.size() == kMaxReported)
+                out.push_back("more damaged names");
+            break;
         }
     }
 }
