@@ -21,7 +21,7 @@
 #include "daytime_server.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
-#include "economy/time_in_game_counter.h"
+#include "services/time_in_game_counter.h"
 #include "platform/log.h"
 #include "platform/save/auto_save.h"
 #include "platform/save/save_format.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "ads/analytics_manager.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
-#include "economy/timer_manager.h"
+#include "economy/upgrade_analytics.h"
+#include "services/timer_manager.h"
 #include "economy/unlocker_state_machine.h"
 #include "platform/log.h"
 #include "platform/render/mesh_renderer.h"
@@ -199,7 +199,7 @@ void Unlocker::Unlock(bool value) {
 void Unlocker::OnUnlockAction() {
     unlockedAt = SerializableDateTime(Now());
     _waitedSeconds = 0;
-    if (AnalyticsManager* analytics = AnalyticsManager::I())
+    if (IUpgradeAnalytics* analytics = Provider<IUpgradeAnalytics>::I())
         analytics->UpgradeCustomEvent(_unlockable ? _unlockable->GetGameObject() : gameObject());
 }
 
