@@ -176,4 +176,24 @@ void BM_SaveRestore(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveRestore)->Unit(benchmark::kMillisecond);
 
+// A small file that is costly to read: 400,000 empty objects (1.2 MB) under a key the game does
+// not know, beside an ordinary save. Reading is linear in the file's size, so this stays far
+// under a second (the target in scripts/bench.sh's table). Named for the store filter there.
+void BM_StoreSaveReadManyEmptyObjects(benchmark::State& state) {
+    std::string file = R"({"format":"shopvale-save","version":2,"padding":[)";
+    for (int i = 0; i < 400000; ++i) file += i ? ",{}" : "{}";
+    file += R"(],"keys":{"AutoSave":{}}})";
+    for (auto _ : state) {
+        sv::SaveFileContents contents;
+        std::string error;
+        if (!sv::ParseSaveFile(file, &contents, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(contents.keys.data());
+    }
+    state.counters["file_bytes"] = double(file.size());
+}
+BENCHMARK(BM_StoreSaveReadManyEmptyObjects)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -3,7 +3,8 @@
 #
 #   - the full store's benchmarks (bench/store_bench.cpp, Google Benchmark, JSON output): the
 #     whole frame beside the bare crowd update and physics step, allocations per frame,
-#     start-up, the navigation rebuild, the save, the draw calls in a real window,
+#     start-up, the navigation rebuild, the save, the read of a 1.2 MB save of 400,000 empty
+#     objects, the draw calls in a real window,
 #   - a headless game of 90 minutes under --fast (with the autopilot playing) for the speed-up.
 #
 # Usage: scripts/bench.sh            (builds the release preset)
@@ -161,6 +162,11 @@ e = to_ms("BM_StoreSaveEncodeWrite")
 row("save encode + write (writer thread)", None if e is None else
     f"{e:.2f} ms (encode {get('BM_StoreSaveEncodeWrite', 'encode_ms'):.3f} ms, "
     f"{int(get('BM_StoreSaveEncodeWrite', 'file_bytes'))} bytes)", why=error("BM_StoreSaveEncodeWrite"))
+
+r = to_ms("BM_StoreSaveReadManyEmptyObjects")
+row("save read: 400,000 empty objects under an unknown key", None if r is None else
+    f"{r:.1f} ms ({get('BM_StoreSaveReadManyEmptyObjects', 'file_bytes') / 1e6:.1f} MB)",
+    "< 250 ms", None if r is None else r < 250, why=error("BM_StoreSaveReadManyEmptyObjects"))
 
 # --- drawing -----------------------------------------------------------------------------------
 d = get("BM_StoreDrawCallsGl", "gl_draw_calls_max")

@@ -447,12 +447,12 @@ TEST_F(SaveTest, AFailedWriteKeepsThePreviousSave) {
     Load(kProbeScene);
     Find<SaveProbe>()->count = 5;
     ASSERT_TRUE(saves->SaveNow());
-    // The temporary file's name is taken by a directory: the write cannot even start.
-    std::filesystem::create_directory(dir.File("SaveFile.es3.tmp"));
+    // A save the store will not write (larger than it reads back): the write cannot even start.
+    saves->store().SetMaxFileBytesForTesting(16);
     Find<SaveProbe>()->count = 6;
     EXPECT_FALSE(saves->SaveNow());
-    EXPECT_TRUE(Logged("Save not written (")) << log;
-    std::filesystem::remove(dir.File("SaveFile.es3.tmp"));
+    EXPECT_TRUE(Logged("Save not written: ")) << log;
+    saves->store().SetMaxFileBytesForTesting(sv::kMaxSaveFileBytes);
     Load(kProbeScene);
     EXPECT_EQ(Find<SaveProbe>()->count, 5);
 }

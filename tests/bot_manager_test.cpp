@@ -326,12 +326,12 @@ TEST_F(BotManagerTest, ABotRemovedDuringItsTickLetsTheNextOneWaitAFrame) {
 
 // --- Staff -----------------------------------------------------------------------------------
 
-TEST_F(StaffManagerTest, EachSpawnAddsARecordAndTheBotTakesTheOneAtItsIndex) {
+TEST_F(StaffManagerTest, ASpawnAddsARecordOnlyForABotWithoutOneAndTheBotTakesItsOwn) {
     manager->_workerStats = {WorkerStats{2, 1, true}};  // as restored from a save
     manager->SetBotsCount(2);
     Steps(2);
     ASSERT_EQ(manager->BotsCount(), 2);
-    EXPECT_EQ(manager->GetWorkerStats().size(), 3u);  // the saved one plus one per spawn
+    EXPECT_EQ(manager->GetWorkerStats().size(), 2u);  // the saved one, and one for the new bot
     EXPECT_EQ(manager->Bots()[0]->index, 0);
     EXPECT_EQ(manager->Bots()[1]->index, 1);
     EXPECT_EQ(manager->Bots()[0]->stats, (WorkerStats{2, 1, true}));
@@ -341,7 +341,7 @@ TEST_F(StaffManagerTest, EachSpawnAddsARecordAndTheBotTakesTheOneAtItsIndex) {
     EXPECT_EQ(manager->GetStats(1), (WorkerStats{1, 1, false}));
     EXPECT_EQ(manager->GetStats(7), WorkerStats{});
     EXPECT_EQ(manager->GetStats(-1), WorkerStats{});
-    EXPECT_EQ(manager->GetWorkerStats().size(), 3u);
+    EXPECT_EQ(manager->GetWorkerStats().size(), 2u);
 }
 
 TEST_F(StaffManagerTest, StartUpPadsTheRecordsToTheTargetAndLevelsAreLookedUpByIndex) {
@@ -349,6 +349,9 @@ TEST_F(StaffManagerTest, StartUpPadsTheRecordsToTheTargetAndLevelsAreLookedUpByI
     manager->_workerStats.clear();
     manager->InitializeStartup_Additional();
     EXPECT_EQ(manager->GetWorkerStats().size(), 3u);
+    manager->_workerStats.resize(7);  // what older builds left after a few restarts
+    manager->InitializeStartup_Additional();
+    EXPECT_EQ(manager->GetWorkerStats().size(), 3u) << "one record per staff member";
     SpeedLevelSO slow, fast;
     fast.SetLevel(1);
     slow.SetNext(&fast);

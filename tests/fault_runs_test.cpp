@@ -310,7 +310,7 @@ private:
     bool mounted_ = false;
 };
 
-enum class SaveFault { ReadOnly, Full, TempPathBlocked };
+enum class SaveFault { ReadOnly, Full };
 
 struct SaveFaultCase {
     const char* name;
@@ -332,7 +332,7 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
     std::unique_ptr<FullFolder> full;
     if (c.fault == SaveFault::Full) {
         full = std::make_unique<FullFolder>(dir);
-        if (!full->mounted()) GTEST_SKIP() << "no tmpfs mount here (needs root); see TempPathBlocked";
+        if (!full->mounted()) GTEST_SKIP() << "no tmpfs mount here (needs root); see ReadOnly";
     }
 
     float balance = 0, earned = 0;
@@ -354,12 +354,8 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
         if (c.fault == SaveFault::ReadOnly) {
             readOnly = std::make_unique<ReadOnlyFolder>(dir);
             if (!readOnly->applied()) GTEST_SKIP() << "cannot make a folder read-only for root here";
-        } else if (c.fault == SaveFault::Full) {
-            ASSERT_TRUE(full->Fill());
         } else {
-            // Where the save is first written, something that is not a file.
-            fs::create_directories(dir / (std::string(sv::SaveStore::kDefaultFileName) + ".tmp") /
-                                   "in-the-way");
+            ASSERT_TRUE(full->Fill());
         }
         LogCapture log;
         PlayedRun run(SessionOptions(dir, DaytimeServer::Refused()));
@@ -376,8 +372,6 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
         EXPECT_NE(log.text.find("Save not written"), std::string::npos) << log.text;
         EXPECT_EQ(test::ReadFile(saveFile), goodSave) << "the good save was touched";
     }
-    if (c.fault == SaveFault::TempPathBlocked)
-        fs::remove_all(dir / (std::string(sv::SaveStore::kDefaultFileName) + ".tmp"));
     if (full) fs::remove(dir / "filler");
 
     {
@@ -397,9 +391,7 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
 
 INSTANTIATE_TEST_SUITE_P(FaultRuns, SaveFolderFault,
                          ::testing::Values(SaveFaultCase{"ReadOnly", SaveFault::ReadOnly},
-                                           SaveFaultCase{"Full", SaveFault::Full},
-                                           SaveFaultCase{"TempPathBlocked",
-                                                         SaveFault::TempPathBlocked}),
+                                           SaveFaultCase{"Full", SaveFault::Full}),
                          [](const ::testing::TestParamInfo<SaveFaultCase>& info) {
                              return std::string(info.param.name);
                          });

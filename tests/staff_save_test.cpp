@@ -68,13 +68,8 @@ TEST_F(StaffSaveTest, HiredStaffTheirUpgradesAndTheThievesComeBackAfterARestart)
     EXPECT_EQ(guards->TargetCount(), 1);
     EXPECT_EQ(thieves->TargetCount(), 3);
     const std::vector<WorkerStats> staff = {{0, 0, false}, {2, 3, true}};
-    // (the first frame has spawned a bot already, which appended a record of its own)
-    ASSERT_GE(workers->GetWorkerStats().size(), 2u);
-    ASSERT_GE(guards->GetWorkerStats().size(), 1u);
-    EXPECT_EQ(std::vector<WorkerStats>(workers->GetWorkerStats().begin(),
-                                       workers->GetWorkerStats().begin() + 2),
-              staff);
-    EXPECT_EQ(guards->GetWorkerStats()[0], (WorkerStats{0, 1, false}));
+    EXPECT_EQ(workers->GetWorkerStats(), staff);
+    EXPECT_EQ(guards->GetWorkerStats(), (std::vector<WorkerStats>{{0, 1, false}}));
     // Three thieves are rated at once, not only at the next change.
     EXPECT_NEAR(rating->ThievesEffector(), 0.8f, 1e-5f);
 
@@ -85,9 +80,9 @@ TEST_F(StaffSaveTest, HiredStaffTheirUpgradesAndTheThievesComeBackAfterARestart)
     EXPECT_EQ(again.Col()->Limit(), 9);
     EXPECT_TRUE(again.CashboxOnly());
     EXPECT_EQ(guards->Bots()[0]->Col()->Limit(), 5);
-    // The spawns appended records of their own; the bots keep the restored ones.
-    EXPECT_EQ(workers->GetWorkerStats().size(), 4u);
-    EXPECT_EQ(workers->GetStats(1), staff[1]);
+    // The spawns added no records: the bots have theirs.
+    EXPECT_EQ(workers->GetWorkerStats(), staff);
+    EXPECT_EQ(guards->GetWorkerStats().size(), 1u);
 }
 
 }  // namespace

@@ -213,16 +213,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\n51544 00-01-01 00:00:00" + kPad},
                    std::nullopt,
                    "before the game existed"},
+        // Far from the device clock: that clock is the one a player can move, so the server wins.
         ServerCase{"FarFuture",
                    Behaviour::Reply,
                    {"\n88069 99-12-31 23:59:59" + kPad},
-                   std::nullopt,
-                   "too far from the device clock"},
+                   At(2099, 12, 31, 23, 59, 59),
+                   "the device clock is"},
         ServerCase{"DaysBehind",
                    Behaviour::Reply,
                    {"\n60320 24-01-11 12:00:00" + kPad},
-                   std::nullopt,
-                   "too far from the device clock"},
+                   At(2024, 1, 11, 12, 0, 0),
+                   "s ahead)"},
         ServerCase{"HoursOff",
                    Behaviour::Reply,
                    {"\n60324 24-01-15 02:00:00" + kPad},
@@ -347,9 +348,8 @@ TEST_F(TimerManagerTest, DefaultServerSettingAndDiagnosticLine) {
     EXPECT_EQ(m.TimeServerPort(), 13);
     m.ShowDateTime();
     EXPECT_NE(log.find("UtcNow: 2024-01-15T12:00:00Z"), std::string::npos) << log;
-    // A device clock that is itself broken cannot veto a plausible server.
-    EXPECT_EQ(m.CheckServerTime(At(2026, 3, 1, 0, 0, 0), At(2000, 1, 1, 0, 0, 0)), nullptr);
-    EXPECT_NE(m.CheckServerTime(At(2023, 12, 31, 23, 59, 59), At(2000, 1, 1, 0, 0, 0)), nullptr);
+    EXPECT_EQ(TimerManager::CheckServerTime(At(2026, 3, 1, 0, 0, 0)), nullptr);
+    EXPECT_NE(TimerManager::CheckServerTime(At(2023, 12, 31, 23, 59, 59)), nullptr);
 }
 
 // --- Fast-forward and play time -----------------------------------------------------------------

@@ -549,8 +549,72 @@ TEST(UnlockerSaveTest, HalfPaidUnlockerComesBackHalfPaid) {
 
     w.Load(scene);
     u = w.UnlockerOf("a");
-    EXPECT_EQ(u->UnlockedAt(), paidAt);
+    // This world's device clock starts each run at the same moment, so it reads the time already
+    // waited (two frames of 0.1 s) as gone: the payment moves back by as much, and no more.
+    EXPECT_LE(u->UnlockedAt(), paidAt);
+    EXPECT_LT(std::chrono::duration<double>(paidAt - u->UnlockedAt()).count(), 0.25);
     EXPECT_EQ(u->AdsTimerSubtractor(), 0);
+    w.engine.RemoveSystem(saves.get());
+}
+
+// Bought objects stay bought and waiting time once counted stays counted, whatever the clock
+// says at the next start: a phone whose clock stepped back, or a save made by a fast simulation
+// whose clock ran ahead.
+TEST(UnlockerSaveTest, AClockThatStepsBackNeitherLocksABoughtObjectNorRestartsAWait) {
+    UnlockWorld w;
+    auto saves = std::make_unique<sv::AutoSave>(w.dir.path());
+    w.engine.AddSystem(saves.get());
+    UnlockerSetup quick, long_;
+    long_.id = "b";
+    long_.definition = "u.50x1800";
+    long_.position = {4, 0, 0};
+    const std::string scene = ManagersJson() + "," + ShelfJson(quick) + "," + ShelfJson(long_);
+    w.Load(scene);
+    w.Step(1);
+    w.UnlockerOf("a")->Pay(25);
+    w.UnlockerOf("b")->Pay(50);
+    w.Step(600, 1.0f);  // ten minutes: a is unlocked, b has 20 minutes to go
+    ASSERT_EQ(StateOf(w.UnlockerOf("a")), "UnlockerUnlocked");
+    ASSERT_EQ(StateOf(w.UnlockerOf("b")), "UnlockerLockedByTime");
+    ASSERT_TRUE(saves->SaveNow());
+
+    w.clock.Set(DefaultNow() - 24h);  // the next start, with a clock a day behind
+    w.Load(scene);
+    w.Step(1);
+    EXPECT_EQ(StateOf(w.UnlockerOf("a")), "UnlockerUnlocked");
+    EXPECT_TRUE(w.UnlockerOf("a")->Unlocked());
+    Unlocker* b = w.UnlockerOf("b");
+    EXPECT_EQ(StateOf(b), "UnlockerLockedByTime");
+    EXPECT_NEAR(Seconds(b->TimeLeft()), 1200, 2) << "the ten minutes waited still count";
+    EXPECT_TRUE(w.Logged("already waited still count")) << w.log;
+    w.Step(1201, 1.0f);
+    EXPECT_EQ(StateOf(b), "UnlockerUnlocked") << "no later than the clock at payment said";
+    EXPECT_EQ(saves->restoredFrom(), sv::AutoSave::RestoredFrom::SaveFile);
+    EXPECT_FALSE(saves->restoredDamaged());
+    w.engine.RemoveSystem(saves.get());
+}
+
+// A save of a build that kept neither fact loads as before: the payment and its moment.
+TEST(UnlockerSaveTest, ASaveWithoutTheWaitFactsStillLoads) {
+    UnlockWorld w;
+    auto saves = std::make_unique<sv::AutoSave>(w.dir.path());
+    w.engine.AddSystem(saves.get());
+    UnlockerSetup shelf;
+    shelf.definition = "u.50x1800";
+    const std::string scene = ManagersJson() + "," + ShelfJson(shelf);
+    savetest::WriteText(
+        w.dir.path() + "/SaveFile.es3",
+        R"({"format":"shopvale-save","version":2,"keys":{"AutoSave":{"unlocker.a":{"Unlocker":{
+            "_showInfo":{"type":"bool","value":false},"_paidAmount":{"type":"float","value":50},
+            "unlockedAt":{"type":"struct","value":{"m_ticks":)" +
+            std::to_string(TicksOf(DefaultNow() - 10min)) + "}}}}}}}");
+    w.Load(scene);
+    w.Step(1);
+    Unlocker* u = w.UnlockerOf("a");
+    EXPECT_EQ(StateOf(u), "UnlockerLockedByTime");
+    EXPECT_NEAR(Seconds(u->TimeLeft()), 1200, 1);
+    EXPECT_FALSE(u->ShowInfo());
+    EXPECT_FALSE(saves->restoredDamaged()) << w.log;
     w.engine.RemoveSystem(saves.get());
 }
 

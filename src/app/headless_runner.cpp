@@ -77,6 +77,16 @@ int RunHeadless(const Options& options) {
         sv::Log::Error("The store broke an invariant during the run (see \"invariants\" in the summary)");
         return 3;
     }
+    // A run whose progress could not be kept (the quit save, or every save, failed) did not do
+    // its job either.
+    sv::AutoSave* saves = sv::AutoSave::Current();
+    if (saves) saves->WaitForBackgroundSaves();
+    if (saves && saves->store().lastWriteFailed()) {
+        sv::Log::Error("The progress of the run could not be saved: {} ({} of {} saves failed)",
+                       saves->store().lastFailure(), saves->store().writesFailed(),
+                       saves->store().writesFailed() + saves->store().writesCompleted());
+        return 4;
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/window/application_focus.h"
 #include "platform/window/game_frame.h"
 #include "platform/window/window.h"
+#include "platform/window/save_notice.h"
 
 namespace shopvale {
 
@@ -98,6 +99,7 @@ int RunWindowed(const Options& options) {
     // --autopilot in the window: watch the built-in player play (it drives the scripted pad).
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
+    sv::SaveProblemNotice saveNotice;  // tells the player once when progress cannot be saved
     while (window.PollEvents() && !engine.quitRequested()) {
         const bool running = focus.Update(window.HasFocus());
         const auto now = Clock::now();
@@ -108,7 +110,9 @@ int RunWindowed(const Options& options) {
         if (running && autopilot) autopilot->Tick(dt);
         if (running) engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
-        sv::DrawGameFrame(engine, window);
+        if (sv::AutoSave* saves = sv::AutoSave::Current())
+            saveNotice.Update(saves->store(), sv::Time::realtimeSinceStartup());
+        sv::DrawGameFrame(engine, window, &saveNotice);
         times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame;
 

@@ -40,12 +40,13 @@
 #include "platform/pool.h"
 #include "platform/prefab.h"
 #include "platform/random.h"
+#include "platform/save/restored_values.h"
 #include "platform/time.h"
 
 namespace shopvale {
 
 template <class Self, class T>
-class BotManager : public Singleton<Self> {
+class BotManager : public Singleton<Self>, public sv::IRestoredValuesCheck {
 public:
     static constexpr float kSnapDistance = 500;    // how far a spawn point may be from the mesh
     static constexpr int kSnapAreaMask = 1;        // the walkable area only
@@ -95,6 +96,13 @@ public:
             if (!bot) break;
             bot->Tick();
         }
+    }
+
+    // The most bots a restored target may ask for (the hire limit of the staff, the thieves'
+    // ceiling); a saved count above it is clamped. The shoppers' manager saves no count.
+    virtual int SavedTargetLimit() const { return 0; }
+    void CheckRestoredValues(sv::RestoredValueReport& report) override {
+        report.Clamp("_targetCount", _targetCount, 0, std::max(SavedTargetLimit(), 0));
     }
 
     // --- Virtual operations, in slot order ---------------------------------------------------
@@ -232,14 +240,59 @@ protected:
     float _spawnFreqencyTimer = 0;
 };
 
-// The staff managers' shared part. T needs `index` and SetStats(WorkerStats).
+// The staff managers' shared part: one WorkerStats record per staff member, by bot index. A spawn
+// adds a record only when its bot has none yet (after a load the saved records are there), and
+// start-up pads the records to the target and drops any beyond it, so the list never outgrows the
+// staff however often the game restarts. At most _hireLimit staff are hired (and restored).
 template <class Self, class T>
 class StaffBotManager : public BotManager<Self, T> {
 public:
-    void IncreasePopulation_Additional() override { this->_workerStats.push_back(WorkerStats{}); }
-    void InitializeStartup_Additional() override {
-        while (int(this->_workerStats.size()) < this->_targetCount)
+    static constexpr int kDefaultHireLimit = 20;
+
+    template <class M>
+    static void ReflectStaffManager(sv::FieldTable<M>& t) {
+        BotManager<Self, T>::ReflectBotManager(t);
+        t.Field("_hireLimit", &StaffBotManager::_hireLimit);
+    }
+
+    int HireLimit() const { return _hireLimit; }
+    void SetHireLimit(int limit) { _hireLimit = limit; }
+    int SavedTargetLimit() const override { return _hireLimit; }
+
+    // Refused at the hire limit; otherwise as every manager hires.
+    bool IncreasePopulation() override {
+        if (this->_targetCount >= _hireLimit) return false;
+        return BotManager<Self, T>::IncreasePopulation();
+    }
+    void IncreasePopulation_Additional() override {
+        while (this->_workerStats.size() < this->_bots.size())
             this->_workerStats.push_back(WorkerStats{});
+    }
+    void InitializeStartup_Additional() override {
+        const size_t wanted = size_t(std::max(this->_targetCount, 0));
+        this->_workerStats.resize(std::max(wanted, this->_bots.size()));
+    }
+    // The target within the hire limit, the records cut to one per staff member (older builds
+    // saved one more at every start: not damage), and each record's levels within the lists.
+    void CheckRestoredValues(sv::RestoredValueReport& report) override {
+        BotManager<Self, T>::CheckRestoredValues(report);
+        auto& records = this->_workerStats;
+        const size_t staff = size_t(this->_targetCount);
+        if (records.size() > staff) {
+            report.Noted("_workerStats", sv::Format("{} records for {} staff; the first {} are kept",
+                                                    records.size(), staff, staff));
+            records.resize(staff);
+        }
+        const int topSpeed = int(this->_workerSpeedLevels.size()) - 1;
+        const int topCapacity = int(this->_workerCapacityLevels.size()) - 1;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (topSpeed >= 0)
+                report.Clamp(sv::Format("_workerStats[{}]._speedLevel", i),
+                             records[i]._speedLevel, 0, topSpeed);
+            if (topCapacity >= 0)
+                report.Clamp(sv::Format("_workerStats[{}]._capacityLevel", i),
+                             records[i]._capacityLevel, 0, topCapacity);
+        }
     }
     void ApplyBotsParameters(T* bot) override {
         auto it = std::find(this->_bots.begin(), this->_bots.end(), bot);
@@ -258,6 +311,9 @@ public:
             return this->_workerStats[size_t(index)];
         return WorkerStats{};
     }
+
+protected:
+    int _hireLimit = kDefaultHireLimit;
 };
 
 }  // namespace shopvale

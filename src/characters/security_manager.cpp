@@ -8,7 +8,7 @@ namespace shopvale {
 SV_REGISTER_COMPONENT(SecurityManager);
 
 void SecurityManager::Reflect(sv::FieldTable<SecurityManager>& t) {
-    ReflectBotManager(t);
+    ReflectStaffManager(t);
     MarkSavedFields(t, {"_workerStats", "_targetCount"});
 }
 

@@ -36,6 +36,8 @@ public:
     bool IncreasePopulation() override;
     // One thief fewer, but never below one.
     void DecreaseMaxCount() override;
+    // A restored population is held to the same ceiling as the timer's increases.
+    int SavedTargetLimit() const override { return 2 * _maxThiefesValue; }
     // Sets the rating's thieves factor from the target.
     void UpdateEffector();
 

@@ -7,7 +7,7 @@ namespace shopvale {
 SV_REGISTER_COMPONENT(WorkersManager);
 
 void WorkersManager::Reflect(sv::FieldTable<WorkersManager>& t) {
-    ReflectBotManager(t);
+    ReflectStaffManager(t);
     MarkSavedFields(t, {"_workerStats", "_targetCount"});
 }
 

@@ -54,6 +54,21 @@ void LevelObjectManager::InitializeStartup() {
     sv::NavMesh::SetPathfindingIterationsPerFrame(kPathfindingIterationsPerFrame);
 }
 
+void LevelObjectManager::CheckRestoredValues(sv::RestoredValueReport& report) {
+    std::vector<Expansion*> stages = _expansions;
+    if (stages.empty()) scene()->FindObjectsOfType<Expansion>(stages, true);
+    int top = 0;
+    for (const Expansion* e : stages)
+        if (e) top = std::max(top, e->Level());
+    if (!stages.empty()) report.Sane("_currentLevel", _currentLevel, 0, top, 0);
+    const int64_t ticks = _lastAskedForReview.TickCount();
+    if (ticks < 0 || ticks > DateTimes::ToTicks(DateTimes::kMaxValue)) {
+        report.Corrected("_lastAskedForReview",
+                         sv::Format("{} ticks are not a date; it is forgotten", ticks));
+        _lastAskedForReview = SerializableDateTime();
+    }
+}
+
 void LevelObjectManager::Update() {
     for (const auto& ref : _unlockerRefs)
         if (Unlocker* u = ref.Get()) u->Tick();

@@ -28,6 +28,7 @@
 #include "platform/math.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
+#include "platform/save/restored_values.h"
 
 namespace sv {
 class NavMeshSurface;
@@ -38,7 +39,9 @@ namespace shopvale {
 class Expansion;
 class Unlocker;
 
-class LevelObjectManager : public Singleton<LevelObjectManager>, public IPreSpawnPoints {
+class LevelObjectManager : public Singleton<LevelObjectManager>,
+                           public IPreSpawnPoints,
+                           public sv::IRestoredValuesCheck {
     SV_COMPONENT(LevelObjectManager)
 public:
     static constexpr double kNavRebuildDelay = 3;  // seconds of game time
@@ -50,6 +53,10 @@ public:
     static void Reflect(sv::FieldTable<LevelObjectManager>& t);
 
     void InitializeStartup() override;
+    // A restored level the store does not have (below 0, above its last stage) reads as 0; the
+    // opened stages bring the level back up as they start. A review date that is no date is
+    // forgotten.
+    void CheckRestoredValues(sv::RestoredValueReport& report) override;
     uint8_t Ticks() const override { return kUpdate | kLateUpdate; }
     // Ticks every unlocker.
     void Update() override;

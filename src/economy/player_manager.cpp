@@ -25,6 +25,11 @@ void PlayerManager::Reflect(sv::FieldTable<PlayerManager>& t) {
     t.Field("_notificationParent", &PlayerManager::_notificationParent);
 }
 
+void PlayerManager::CheckRestoredValues(sv::RestoredValueReport& report) {
+    report.Sane("_collectedMoney", _collectedMoney, 0.0f, kMaxMoney, kStartingMoney);
+    report.Sane("_earnedMoney", _earnedMoney, 0.0f, kMaxMoney, 0.0f);
+}
+
 void PlayerManager::InitializeStartup() {
     Singleton::InitializeStartup();
     _collectedMoneyVisualValue = _collectedMoney;

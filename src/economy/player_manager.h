@@ -25,6 +25,7 @@
 #include "platform/math.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
+#include "platform/save/restored_values.h"
 
 namespace sv {
 class Prefab;
@@ -35,10 +36,13 @@ namespace shopvale {
 
 class HandsCollector;
 
-class PlayerManager : public Singleton<PlayerManager, IPlayerAccount> {
+class PlayerManager : public Singleton<PlayerManager, IPlayerAccount>,
+                      public sv::IRestoredValuesCheck {
     SV_COMPONENT(PlayerManager)
 public:
     static constexpr float kStartingMoney = 80;
+    // More than any store earns: a restored amount above it is damage, not progress.
+    static constexpr float kMaxMoney = 1e12f;
     static constexpr float kMinAdReward = 30;
     static constexpr float kVisualFollowRate = 5;  // per second
     static constexpr float kVisualSnap = 1e-3f;    // the displayed value lands on the balance
@@ -52,6 +56,9 @@ public:
     // _notification, _notificationParent.
     static void Reflect(sv::FieldTable<PlayerManager>& t);
 
+    // A restored balance or earnings that is not a number, is below zero or beyond kMaxMoney
+    // falls back to the new game's amount.
+    void CheckRestoredValues(sv::RestoredValueReport& report) override;
     // Base start-up, then the displayed value jumps to the (loaded) balance.
     void InitializeStartup() override;
     uint8_t Ticks() const override { return kUpdate; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
@@ -31,6 +32,18 @@ void Unlocker::Reflect(sv::FieldTable<Unlocker>& t) {
     t.Field("_showInfo", &Unlocker::_showInfo).Saved();
     t.Field("_paidAmount", &Unlocker::_paidAmount).Saved();
     t.Field("unlockedAt", &Unlocker::unlockedAt).Saved();
+    t.Field("_waitCompleted", &Unlocker::_waitCompleted).Saved();
+    t.Field("_waitedSeconds", &Unlocker::_waitedSeconds).Saved();
+}
+
+void Unlocker::CheckRestoredValues(sv::RestoredValueReport& report) {
+    report.Sane("_paidAmount", _paidAmount, 0.0f, std::numeric_limits<float>::max(), 0.0f);
+    const int64_t ticks = unlockedAt.TickCount();
+    if (ticks < 0 || ticks > DateTimes::ToTicks(DateTimes::kMaxValue)) {
+        report.Corrected("unlockedAt", sv::Format("{} ticks are not a date; none is used", ticks));
+        unlockedAt = SerializableDateTime();
+    }
+    report.Sane("_waitedSeconds", _waitedSeconds, 0.0, kMaxWaitedSeconds, 0.0);
 }
 
 void Unlocker::Awake() {
@@ -72,7 +85,9 @@ void Unlocker::Prepare() {
         sv::Log::Info("Unlocker '{}': paid in full with no payment time; the wait starts now",
                       gameObject()->name());
         unlockedAt = SerializableDateTime(Now());
+        _waitedSeconds = 0;
     }
+    if (FullPaid() && !_waitCompleted) KeepWaitCounted();
 }
 
 void Unlocker::Tick() {
@@ -92,8 +107,10 @@ TimeSpan Unlocker::TimePassedAfterPurchase() const {
     TimerManager* timer = TimerManager::I();
     if (!timer) return TimeSpan::zero();
     const TimeSpan passed = timer->UtcNow() - UnlockedAt();
-    // A payment "in the future" has not had any waiting time yet (see the file comment).
-    return passed.count() < 0 ? TimeSpan::zero() : passed;
+    // Time once waited stays waited (see the file comment); never negative.
+    const TimeSpan waited = std::chrono::duration_cast<TimeSpan>(
+        std::chrono::duration<double>(std::max(_waitedSeconds, 0.0)));
+    return std::max(passed, waited);
 }
 
 TimeSpan Unlocker::TimeToUnlock() const {
@@ -127,8 +144,10 @@ void Unlocker::Pay(float value) {
     _paidAmount += value;
     // The moment of full payment, kept at once: until the money phase ends on the next tick the
     // unlocker would otherwise count its wait as long over (see the file comment).
-    if (!wasPaid && FullPaid() && unlockedAt.TickCount() <= 0)
+    if (!wasPaid && FullPaid() && unlockedAt.TickCount() <= 0) {
         unlockedAt = SerializableDateTime(Now());
+        _waitedSeconds = 0;
+    }
 }
 
 float Unlocker::PayFromBalance() {
@@ -159,6 +178,7 @@ void Unlocker::Unlock(bool value) {
             _backedUpMaterials.clear();
         }
         _materialsLocked = false;
+        _waitCompleted = true;  // kept in the save: unlocked for good
         OnUnlock.Invoke();
         SetEnabled(false);
     } else {
@@ -178,20 +198,37 @@ void Unlocker::Unlock(bool value) {
 
 void Unlocker::OnUnlockAction() {
     unlockedAt = SerializableDateTime(Now());
+    _waitedSeconds = 0;
     if (IUpgradeAnalytics* analytics = Provider<IUpgradeAnalytics>::I())
         analytics->UpgradeCustomEvent(_unlockable ? _unlockable->GetGameObject() : gameObject());
 }
 
-bool Unlocker::MendFutureUnlockTime() {
+bool Unlocker::KeepWaitCounted() {
     TimerManager* timer = TimerManager::I();
     if (!timer) return false;
     const DateTime now = timer->UtcNow();
     const DateTime paidAt = UnlockedAt();
-    if (paidAt <= now) return false;
-    sv::Log::Warn(
-        "Unlocker '{}': payment time {} is ahead of the clock ({}); the wait starts again",
-        gameObject()->name(), DateTimes::ToIso(paidAt), DateTimes::ToIso(now));
-    unlockedAt = SerializableDateTime(now);
+    const double passed = std::chrono::duration<double>(now - paidAt).count();
+    const double waited = std::max(_waitedSeconds, 0.0);
+    // A millisecond of slack: moving unlockedAt rounds to its ticks.
+    if (passed + 1e-3 >= waited) {
+        _waitedSeconds = std::max(waited, passed);
+        return false;
+    }
+    const DateTime moved =
+        now - std::chrono::duration_cast<TimeSpan>(std::chrono::duration<double>(waited));
+    if (waited - passed >= 1) {
+        if (paidAt > now)
+            sv::Log::Warn(
+                "Unlocker '{}': payment time {} is ahead of the clock ({}); the {:.0f} s already "
+                "waited still count",
+                gameObject()->name(), DateTimes::ToIso(paidAt), DateTimes::ToIso(now), waited);
+        else
+            sv::Log::Warn("Unlocker '{}': the clock went back {:.0f} s; the {:.0f} s already "
+                          "waited still count",
+                          gameObject()->name(), waited - passed, waited);
+    }
+    unlockedAt = SerializableDateTime(moved);
     return true;
 }
 

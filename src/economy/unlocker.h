@@ -13,17 +13,23 @@
 // UnlockerStateMachine next to it, which the LevelObjectManager ticks once per frame through
 // Tick(); after unlocking the unlocker disables itself and is never ticked again.
 //
-// Saved with the player's progress: _showInfo, _paidAmount, unlockedAt (a tick count). Not saved:
-// the advertisement reduction, so after a restart the full waiting time counts from unlockedAt.
+// Saved with the player's progress: _showInfo, _paidAmount, unlockedAt (a tick count), and two
+// facts about the wait: _waitCompleted (the object was unlocked) and _waitedSeconds (the most
+// waiting time counted so far). Not saved: the advertisement reduction, so after a restart the
+// full waiting time counts from unlockedAt.
 //
 // Clock safety. The waiting time is real time across runs, so the clock it is measured with can
 // move: the device clock may be set back, the network answer may correct a device clock that ran
-// ahead, or a save may be edited. A payment moment that lies in the future would otherwise hold
-// the timer for as long as that lie lasts (forever for the year 9999). So the time passed is never
-// taken as negative (the countdown never shows more than the full wait), and when the waiting
-// phase finds unlockedAt ahead of the clock it restarts the wait from now, with a log line. A
-// restored payment that is complete but has no payment moment (a save taken between the last
-// instalment and the next tick) starts its wait at load instead of skipping it.
+// ahead, a fast simulation stamps its payments with its own clock, or a save may be edited.
+//   - An unlocked object stays unlocked: _waitCompleted is kept in the save and the times are
+//     not asked again, whatever the clock says at the next start.
+//   - Waiting time once counted stays counted: when the clock reads less time since payment than
+//     _waitedSeconds (it went back, or the payment lies in the future), the payment moment moves
+//     back so the count goes on from _waitedSeconds, with a log line. So a wait never ends later
+//     than the clock at payment said, and a payment in the year 9999 holds nothing. A save of an
+//     older build (no _waitedSeconds) waits the full time from the moment it is read.
+//   - A restored payment that is complete but has no payment moment (a save taken between the
+//     last instalment and the next tick) starts its wait at load instead of skipping it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +43,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
+#include "platform/save/restored_values.h"
 
 namespace sv {
 class Material;
@@ -47,13 +54,19 @@ namespace shopvale {
 
 class UnlockerStateMachine;
 
-class Unlocker : public sv::Component, public IHoverable, public ITickable {
+class Unlocker : public sv::Component,
+                 public IHoverable,
+                 public ITickable,
+                 public sv::IRestoredValuesCheck {
     SV_COMPONENT(Unlocker)
 public:
     // Scene fields, in order: _unlockerSO, _meshes, _lockedComponent, _unlockable, _hoverable,
     // _lockedMaterial, _backedUpMaterials, _stateMachine, _showInfo (saved), _paidAmount
-    // (saved), unlockedAt (saved).
+    // (saved), unlockedAt (saved), _waitCompleted (saved), _waitedSeconds (saved).
     static void Reflect(sv::FieldTable<Unlocker>& t);
+    // A restored payment that is no amount reads as 0, a payment moment that is no date as none,
+    // and a waited time that is no time as 0.
+    void CheckRestoredValues(sv::RestoredValueReport& report) override;
 
     // Ticked by the LevelObjectManager, not by the scene.
     uint8_t Ticks() const override { return 0; }
@@ -66,6 +79,9 @@ public:
     void Tick() override;
 
     // --- Properties ----------------------------------------------------------------------------
+    // More waiting than any timer asks for: a restored figure beyond it is no time.
+    static constexpr double kMaxWaitedSeconds = 1e10;
+
     IUnlockable* Unlockable() const { return _unlockable; }
     IHoverable* Hoverable() const { return _hoverable; }
     UnlockerSO* Definition() const { return _unlockerSO; }
@@ -77,12 +93,16 @@ public:
     float NeedToPay() const { return UnlockPrice() - _paidAmount; }
     bool FullPaid() const { return NeedToPay() <= 0; }
     DateTime UnlockedAt() const { return DateTimes::FromTicks(unlockedAt.TickCount()); }
-    // Network-corrected now - unlockedAt, never negative; zero without a TimerManager.
+    // Network-corrected now - unlockedAt, never less than the time already waited; zero without a
+    // TimerManager.
     TimeSpan TimePassedAfterPurchase() const;
     // (_timerSeconds - advertisement seconds) seconds; may be negative.
     TimeSpan TimeToUnlock() const;
     TimeSpan TimeLeft() const { return TimeToUnlock() - TimePassedAfterPurchase(); }
-    bool TimerComplete() const { return TimeLeft().count() <= 0; }
+    // True for good once the object was unlocked; otherwise when no time is left.
+    bool TimerComplete() const { return _waitCompleted || TimeLeft().count() <= 0; }
+    bool WaitCompleted() const { return _waitCompleted; }
+    double WaitedSeconds() const { return _waitedSeconds; }
     bool Unlocked() const { return FullPaid() && TimerComplete(); }
     bool ShowInfo() const { return _showInfo; }
     int AdsTimerSubtractor() const { return _adsTimerSubtractor; }
@@ -114,9 +134,10 @@ public:
     void Unlock(bool value);
     // The money phase ended in this run: the waiting time starts now ("shelfUpgraded" is sent).
     void OnUnlockAction();
-    // Restarts the wait from now when unlockedAt lies ahead of the clock (see the file comment).
-    // The waiting phase calls it each tick. True when it changed anything.
-    bool MendFutureUnlockTime();
+    // Counts the wait on: keeps _waitedSeconds, or moves unlockedAt back when the clock reads less
+    // than was already waited (see the file comment). The waiting phase calls it each tick. True
+    // when it moved unlockedAt.
+    bool KeepWaitCounted();
 
     // Fills the two references from _lockedComponent when empty, finds the machine on the same
     // object, and checks the restored values (a damaged paid amount reads as 0). Runs once; the
@@ -142,10 +163,13 @@ public:
     sv::Material* LockedMaterial() const { return _lockedMaterial; }
     const std::vector<sv::Material*>& BackedUpMaterials() const { return _backedUpMaterials; }
     // The saved values as a restore writes them (before Awake), e.g. for tools.
-    void RestoreSaved(bool showInfo, float paidAmount, DateTime paidAt) {
+    void RestoreSaved(bool showInfo, float paidAmount, DateTime paidAt, bool waitCompleted = false,
+                      double waitedSeconds = 0) {
         _showInfo = showInfo;
         _paidAmount = paidAmount;
         unlockedAt = SerializableDateTime(paidAt);
+        _waitCompleted = waitCompleted;
+        _waitedSeconds = waitedSeconds;
         _prepared = false;
     }
 
@@ -164,6 +188,8 @@ private:
     bool _showInfo = true;
     float _paidAmount = 0;
     SerializableDateTime unlockedAt;  // the minimum date until the first full payment
+    bool _waitCompleted = false;      // unlocked: stays so whatever the clock says later
+    double _waitedSeconds = 0;        // waiting time counted since unlockedAt, in seconds
     int _adsTimerSubtractor = 0;
 
     bool _materialsLocked = false;  // the meshes show the locked material (backups are taken)

@@ -55,7 +55,7 @@ IUnlockTimerLabel* UnlockerLockedByTime::LabelApi() const {
 void UnlockerLockedByTime::OnEnter() {
     Unlocker* u = U();
     if (!u) return;
-    u->MendFutureUnlockTime();
+    u->KeepWaitCounted();
     if (IUnlockLabelProvider* labels = IUnlockLabelProvider::Current()) {
         sv::Component* label = labels->AddUnlockTimerUI(u);
         _timerGUI = label;
@@ -68,7 +68,7 @@ void UnlockerLockedByTime::Tick() {
     Unlocker* u = U();
     if (!u) return;
     // The clock may be set back during the wait too (the network answer arriving late).
-    u->MendFutureUnlockTime();
+    u->KeepWaitCounted();
     if (IUnlockTimerLabel* api = LabelApi())
         api->UpdateText(DateTimeExtensions::ToStr(u->TimeLeft()));
 }

@@ -13,7 +13,6 @@
 #include <limits>
 #include <memory>
 #include <type_traits>
-#include <unordered_set>
 
 #include "platform/asset.h"
 #include "platform/prefab.h"
@@ -546,49 +545,123 @@ bool JsonNestingWithin(std::string_view text, size_t maxDepth) {
     return true;
 }
 
+namespace {
+
+// Builds the document from the parser's events, as the library's own builder does, and refuses a
+// key that appears twice in one object. The library's callback parser would do the check too, but
+// it rescans the parent container every time a value closes: quadratic in the size of a long list.
+// Here every event costs one look-up in the object being filled, so reading stays linear.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(json& root) : root_(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(json::number_integer_t v) { return Put(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return Put(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return Put(v); }
+    bool string(json::string_t& v) { return Put(std::move(v)); }
+    bool binary(json::binary_t& v) { return Put(json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) {
+        json* made = Put(json::object());
+        if (!made) return false;
+        open_.push_back(made);
+        return true;
+    }
+    bool key(json::string_t& k) {
+        json& object = *open_.back();
+        auto [at, fresh] = object.get_ref<json::object_t&>().try_emplace(std::move(k));
+        if (!fresh) {
+            duplicate = at->first;
+            return false;  // stops the parse; ParseJson reports the key
+        }
+        slot_ = &at->second;
+        return true;
+    }
+    bool end_object() {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        json* made = Put(json::array());
+        if (!made) return false;
+        open_.push_back(made);
+        return true;
+    }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+        message = e.what();
+        return false;
+    }
+
+    std::string duplicate;  // the key that appeared twice, when that stopped the parse
+    std::string message;    // the parser's own message otherwise
+
+private:
+    // Places a value where the document expects the next one; nullptr only for a second
+    // top-level value, which the parser never produces.
+    template <class V>
+    json* Put(V&& v) {
+        if (open_.empty()) {
+            if (placedRoot_) return nullptr;
+            placedRoot_ = true;
+            root_ = json(std::forward<V>(v));
+            return &root_;
+        }
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<json::array_t&>();
+            items.emplace_back(std::forward<V>(v));
+            return &items.back();
+        }
+        *slot_ = json(std::forward<V>(v));
+        return slot_;
+    }
+
+    json& root_;
+    std::vector<json*> open_;  // the arrays and objects being filled, innermost last
+    json* slot_ = nullptr;     // the value of the key just read
+    bool placedRoot_ = false;
+};
+
+}  // namespace
+
 bool ParseJson(std::string_view text, json* out, std::string* error) {
     if (!JsonNestingWithin(text, kMaxJsonNesting)) {
         if (error) *error = fmt::format("values are nested more than {} levels deep", kMaxJsonNesting);
         return false;
     }
-    // The parser keeps the last of two equal keys; we want to hear about it instead.
-    std::vector<std::unordered_set<std::string>> open;
-    std::string duplicate;
-    auto watch = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-                open.emplace_back();
-                break;
-            case json::parse_event_t::object_end:
-                if (!open.empty()) open.pop_back();
-                break;
-            case json::parse_event_t::key:
-                if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second &&
-                    duplicate.empty())
-                    duplicate = parsed.get<std::string>();
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
+    json root;
+    DocumentBuilder builder(root);
+    bool parsed = false;
     try {
-        *out = json::parse(text.begin(), text.end(), watch);
+        parsed = json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const json::exception& e) {
-        // what() is "[json.exception.parse_error.101] parse error at line 3, column 7: ..."; a
-        // number too large for a double ("1e400") is an out_of_range error, not a parse_error.
-        std::string what = e.what();
+        // A number too large for a double ("1e400") is an out_of_range error, thrown rather than
+        // reported.
+        builder.message = e.what();
+    }
+    if (!builder.duplicate.empty()) {
+        if (error)
+            *error = fmt::format("invalid JSON: key \"{}\" appears twice in one object",
+                                 builder.duplicate);
+        return false;
+    }
+    if (!parsed) {
+        // The message is "[json.exception.parse_error.101] parse error at line 3, column 7: ...".
+        std::string what = std::move(builder.message);
         if (auto close = what.find("] ");
             what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
             what.erase(0, close + 2);
         if (error) *error = "invalid JSON: " + what;
         return false;
     }
-    if (!duplicate.empty()) {
-        if (error)
-            *error = fmt::format("invalid JSON: key \"{}\" appears twice in one object", duplicate);
-        return false;
-    }
+    *out = std::move(root);
     return true;
 }
 

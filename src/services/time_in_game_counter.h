@@ -8,15 +8,23 @@
 #include "core/extensions.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
+#include "platform/save/restored_values.h"
 
 namespace shopvale {
 
-class TimeInGameCounter : public sv::Component {
+class TimeInGameCounter : public sv::Component, public sv::IRestoredValuesCheck {
     SV_COMPONENT(TimeInGameCounter)
 public:
     static void Reflect(sv::FieldTable<TimeInGameCounter>& t);
 
+    // A thousand years of play: a restored counter beyond it (or not a number) is damage.
+    static constexpr double kMaxPlaySeconds = 1000.0 * 365 * 86400;
+
     uint8_t Ticks() const override { return kUpdate; }
+    // A restored play time that is not a number, negative or past kMaxPlaySeconds reads as 0.
+    void CheckRestoredValues(sv::RestoredValueReport& report) override {
+        report.Sane("_timeCounter", _timeCounter, 0.0, kMaxPlaySeconds, 0.0);
+    }
     // Adds the frame's scaled step; refreshes the label when the shown second changes.
     void Update() override;
 

@@ -22,7 +22,6 @@ void TimerManager::Reflect(sv::FieldTable<TimerManager>& t) {
     t.Field("_timeServerPort", &TimerManager::_timeServerPort);
     t.Field("_timeoutSeconds", &TimerManager::_timeoutSeconds);
     t.Field("_maxReplyBytes", &TimerManager::_maxReplyBytes);
-    t.Field("_maxCorrectionSeconds", &TimerManager::_maxCorrectionSeconds);
 }
 
 TimerManager::TimerManager()
@@ -95,12 +94,17 @@ sv::Routine TimerManager::GetUtcTimeAsync() {
                       parsed.error);
         co_return;
     }
-    const DateTime device = DateTimes::FromSystem(sv::UtcClock::Now());
-    if (const char* why = CheckServerTime(*parsed.time, device)) {
-        sv::Log::Warn("Network time from {}:{} refused: {} is {} (device clock {})", request.host,
-                      request.port, DateTimes::ToIso(*parsed.time), why, DateTimes::ToIso(device));
+    if (const char* why = CheckServerTime(*parsed.time)) {
+        sv::Log::Warn("Network time from {}:{} refused: {} is {}", request.host, request.port,
+                      DateTimes::ToIso(*parsed.time), why);
         co_return;
     }
+    const DateTime device = DateTimes::FromSystem(sv::UtcClock::Now());
+    const double apart = std::chrono::duration<double>(*parsed.time - device).count();
+    if (std::abs(apart) > kNotableCorrectionSeconds)
+        sv::Log::Info("Network time from {}:{}: {} (the device clock is {:.0f} s {})",
+                      request.host, request.port, DateTimes::ToIso(*parsed.time),
+                      std::abs(apart), apart > 0 ? "behind" : "ahead");
     _utcStartTime = *parsed.time;
     _startRealtime = sv::Time::realtimeSinceStartup();
     _networkTimeApplied = true;
@@ -112,14 +116,9 @@ void TimerManager::OnReply(const sv::TcpReadResult& result) {
     _request = {};
 }
 
-const char* TimerManager::CheckServerTime(DateTime server, DateTime device) const {
+const char* TimerManager::CheckServerTime(DateTime server) {
     const DateTime earliest = *DateTimes::FromCivil(kEarliestPlausibleYear, 1, 1, 0, 0, 0);
     if (server < earliest) return "before the game existed";
-    // A device clock that is itself absurd (a dead clock battery) cannot vouch for anything.
-    if (device < earliest) return nullptr;
-    const double apart = std::abs(std::chrono::duration<double>(server - device).count());
-    if (_maxCorrectionSeconds >= 0 && apart > _maxCorrectionSeconds)
-        return "too far from the device clock";
     return nullptr;
 }
 

@@ -6,15 +6,15 @@
 // and, if a sound answer comes back, the server's time replaces it. The frame never waits: the
 // exchange runs on the engine's network polling and continues on the main thread.
 //
-// The server is outside the game and is not trusted blindly. A reply that is too long, not in the
-// Daytime layout, not a real date, earlier than 2024, or further than _maxCorrectionSeconds from a
-// plausible device clock is refused with a log line, and the device clock stays in use, so a bad
-// server cannot make saved timers jump. Network failures (no route, refused, no answer within
-// _timeoutSeconds) quietly keep the device clock. Nothing is retried.
+// The server is outside the game and is not trusted blindly: a reply that is too long, not in the
+// Daytime layout, not a real date or earlier than 2024 is refused with a log line, and the device
+// clock stays in use. A plausible answer is taken however far it is from the device clock: that
+// clock is the one a player can set, and timed unlocks must not follow it. Network failures (no
+// route, refused, no answer within _timeoutSeconds) quietly keep the device clock. Nothing is
+// retried.
 //
 // Settings (scene fields): _timeServerHost ("time.nist.gov"), _timeServerPort (13),
-// _timeoutSeconds (10, real time), _maxReplyBytes (256), _maxCorrectionSeconds (86400). The
-// command line's --time-server HOST[:PORT] overrides host and port (SetServerOverride).
+// _timeoutSeconds (10, real time), _maxReplyBytes (256). The command line's --time-server HOST[:PORT] overrides host and port (SetServerOverride).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ class TimerManager : public Singleton<TimerManager> {
 public:
     // Answers earlier than this are taken as broken: the game did not exist yet.
     static constexpr int kEarliestPlausibleYear = 2024;
+    // A correction of the device clock larger than this is worth a log line.
+    static constexpr double kNotableCorrectionSeconds = 60;
 
     static void Reflect(sv::FieldTable<TimerManager>& t);
 
@@ -60,8 +62,8 @@ public:
     // Writes UtcNow to the log.
     void ShowDateTime() const;
 
-    // Checks a server's time against the device clock; nullptr when acceptable, else the reason.
-    const char* CheckServerTime(DateTime server, DateTime device) const;
+    // Checks that a server's time is a plausible date; nullptr when it is, else the reason.
+    static const char* CheckServerTime(DateTime server);
 
     const std::string& TimeServerHost() const { return _timeServerHost; }
     int TimeServerPort() const { return _timeServerPort; }
@@ -84,7 +86,6 @@ private:
     int _timeServerPort = 13;
     float _timeoutSeconds = 10;
     int _maxReplyBytes = 256;
-    double _maxCorrectionSeconds = 86400;
 
     sv::NetRequestId _request;
     bool _replyArrived = false;

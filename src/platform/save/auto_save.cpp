@@ -4,8 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "platform/save/restored_values.h"
 #include "platform/save/save_format.h"
 
 namespace sv {
@@ -105,11 +108,54 @@ struct AutoSave::Prepared {
         const FieldInfo* field;
         const nlohmann::json* value;
         std::string path;
+        std::string where;  // "object 'X', component Y"
     };
     std::vector<Write> writes;
     std::vector<std::string> notes;
+    std::vector<std::string> garbled;  // names that look like a known name with a bit flipped
     std::string otherKeys;
 };
+
+namespace {
+
+// True when `a` and `b` have the same length and differ in exactly one character: what a flipped
+// bit makes of a name. A renamed or retired field is never that close to a current one.
+bool OneCharacterApart(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    int differ = 0;
+    for (size_t i = 0; i < a.size() && differ < 2; ++i) differ += a[i] != b[i];
+    return differ == 1;
+}
+
+// Names found in the file that are a missing known name with one character changed. Linear in
+// the names found (a hostile file may hold very many): each is compared with the few known names
+// the file lacks.
+template <class Known, class Found>
+void FindGarbled(const Known& known, const Found& found, std::string_view what,
+                 std::vector<std::string>& out) {
+    constexpr size_t kMaxReported = 8;
+    std::unordered_set<std::string_view> inFile, isKnown;
+    for (const auto& f : found) inFile.insert(f);
+    for (const auto& k : known) isKnown.insert(k);
+    std::vector<std::string_view> missing;
+    for (const auto& k : known)
+        if (!inFile.count(k)) missing.push_back(k);
+    if (missing.empty()) return;
+    for (const auto& f : found) {
+        const std::string_view name = f;
+        if (isKnown.count(name)) continue;
+        for (std::string_view k : missing) {
+            if (!OneCharacterApart(name, k)) continue;
+            if (out.size() < kMaxReported)
+                out.push_back(fmt::format("{} '{}' where '{}' is missing", what, name, k));
+            else if (out.size() == kMaxReported)
+                out.push_back("more damaged names");
+            break;
+        }
+    }
+}
+
+}  // namespace
 
 bool AutoSave::Prepare(const std::string& bytes, Prepared& out, std::string* why) const {
     SaveFileContents contents;
@@ -127,15 +173,33 @@ bool AutoSave::Prepare(const std::string& bytes, Prepared& out, std::string* why
         out.otherKeys += ':';
         out.otherKeys += value.dump();
     }
-    if (!tagged) return true;  // a file without tagged objects restores nothing
+    if (!tagged) {
+        // A file without tagged objects restores nothing; a key with a flipped bit says why.
+        std::vector<std::string> keys;
+        for (auto& [key, value] : contents.keys) keys.push_back(key);
+        FindGarbled(std::vector<std::string>{settings_.key}, keys, "key", out.garbled);
+        return true;
+    }
     if (!DecodeTaggedObjects(*tagged, contents.version, &out.objects, &out.notes, why))
         return false;
+    {
+        std::vector<std::string_view> known, found;
+        for (const auto& [id, entries] : entriesById_) known.push_back(id);
+        for (const SavedObject& obj : out.objects) found.push_back(obj.id);
+        FindGarbled(known, found, "object", out.garbled);
+    }
 
     for (const SavedObject& obj : out.objects) {
         auto hit = entriesById_.find(obj.id);
         if (hit == entriesById_.end()) {
             out.notes.push_back(fmt::format("object '{}' is not in the scene; ignored", obj.id));
             continue;
+        }
+        {
+            std::vector<std::string_view> known, found;
+            for (size_t i : hit->second) known.push_back(plan_->entries[i].componentKey);
+            for (const SavedComponent& comp : obj.components) found.push_back(comp.key);
+            FindGarbled(known, found, fmt::format("object '{}': component", obj.id), out.garbled);
         }
         for (const SavedComponent& comp : obj.components) {
             const SavePlan::Entry* entry = nullptr;
@@ -150,6 +214,14 @@ bool AutoSave::Prepare(const std::string& bytes, Prepared& out, std::string* why
             // Objects carried over from the previous scene are live already: their values are
             // newer.
             if (!target || target->awake()) continue;
+            {
+                std::vector<std::string_view> known, found;
+                for (const SavePlan::Field& f : entry->fields) known.push_back(f.info->name);
+                for (const SavedField& field : comp.fields) found.push_back(field.name);
+                FindGarbled(known, found,
+                            fmt::format("object '{}', component {}: field", obj.id, comp.key),
+                            out.garbled);
+            }
             for (const SavedField& field : comp.fields) {
                 const SavePlan::Field* planned = nullptr;
                 for (const SavePlan::Field& f : entry->fields)
@@ -177,56 +249,169 @@ bool AutoSave::Prepare(const std::string& bytes, Prepared& out, std::string* why
                     return false;
                 }
                 out.writes.push_back(
-                    {target, planned->info, &field.value, where + ": " + field.name});
+                    {target, planned->info, &field.value, where + ": " + field.name, where});
             }
         }
     }
     return true;
 }
 
+struct AutoSave::Candidate {
+    SaveStore::Source source = SaveStore::Source::Main;
+    std::string label;
+    bool exists = false;
+    bool usable = false;   // read, and its values fit their fields
+    size_t restores = 0;   // values it restores
+    std::vector<std::string> damage;  // why it is not a good save; empty: it is one
+    Prepared prepared;
+    bool good() const { return usable && damage.empty(); }
+};
+
+void AutoSave::Apply(const Prepared& prepared, const std::string& label) {
+    for (const Prepared::Write& w : prepared.writes) {
+        std::string error;
+        // Cannot fail: Prepare read the same value into the same type.
+        if (!DecodeSavedValue(*w.field->ops, w.field->access(w.component), *w.value, w.path,
+                              nullptr, &error))
+            Log::Error("{}: {}", label, error);
+    }
+}
+
+size_t AutoSave::CheckValues(const Prepared& prepared, const std::string& label, bool log) {
+    size_t corrections = 0;
+    const Component* last = nullptr;
+    for (const Prepared::Write& w : prepared.writes) {
+        if (w.component == last) continue;  // a component's fields are next to each other
+        last = w.component;
+        auto* check = dynamic_cast<IRestoredValuesCheck*>(w.component);
+        if (!check) continue;
+        RestoredValueReport report;
+        check->CheckRestoredValues(report);
+        corrections += report.corrections().size();
+        if (!log) continue;
+        for (const auto& c : report.corrections())
+            Log::Warn("{}: {}, field '{}': {}", label, w.where, c.field, c.what);
+        for (const auto& n : report.notes())
+            Log::Info("{}: {}, field '{}': {}", label, w.where, n.field, n.what);
+    }
+    return corrections;
+}
+
+void AutoSave::Evaluate(Candidate& file, const std::string& sceneValues) {
+    const bool isMain = file.source == SaveStore::Source::Main;
+    std::string bytes, why;
+    if (!store_.Read(file.source, &bytes, &file.exists, &why)) {
+        if (file.exists) {
+            Log::Warn("{}: {}", file.label, why);
+            file.damage.push_back(why);
+        }
+        return;
+    }
+    if (!Prepare(bytes, file.prepared, &why)) {
+        Log::Warn("{} is not usable ({}){}", file.label, why, isMain ? "; trying the backup" : "");
+        file.damage.push_back(why);
+        return;
+    }
+    file.usable = true;
+    file.restores = file.prepared.writes.size();
+    for (const std::string& note : file.prepared.notes) Log::Info("{}: {}", file.label, note);
+    for (const std::string& name : file.prepared.garbled)
+        file.damage.push_back("a damaged name: " + name);
+    if (file.restores == 0) {
+        file.damage.push_back("it restores nothing of the store");
+    } else {
+        Apply(file.prepared, file.label);
+        const size_t corrections = CheckValues(file.prepared, file.label, true);
+        if (corrections)
+            file.damage.push_back(fmt::format("{} saved value{} made no sense", corrections,
+                                              corrections == 1 ? "" : "s"));
+        if (file.damage.empty()) return;
+        // Undone: the next file starts from the scene's own values again.
+        Prepared scene;
+        std::string ignored;
+        if (Prepare(sceneValues, scene, &ignored)) Apply(scene, file.label);
+    }
+    std::string reasons;
+    for (const std::string& d : file.damage) reasons += (reasons.empty() ? "" : "; ") + d;
+    Log::Warn("{} is damaged ({}){}", file.label, reasons, isMain ? "; trying the backup" : "");
+}
+
+void AutoSave::Adopt(Candidate& file) {
+    const bool isMain = file.source == SaveStore::Source::Main;
+    if (!file.damage.empty()) {  // it was undone after it was judged
+        Apply(file.prepared, file.label);
+        CheckValues(file.prepared, file.label, false);
+    }
+    if (!file.prepared.otherKeys.empty())
+        otherKeys_ = std::make_shared<const std::string>(std::move(file.prepared.otherKeys));
+    // Only a good save file may become the backup when the next save replaces it.
+    store_.SetMainIsGood(isMain && file.good());
+    restoredFrom_ = isMain ? RestoredFrom::SaveFile : RestoredFrom::Backup;
+    restoredDamaged_ = !file.good();
+    if (restoredDamaged_)
+        Log::Warn("{}: restored {} saved values from a damaged file, the best there was",
+                  file.label, file.restores);
+    else
+        Log::Info("{}: restored {} saved values", file.label, file.restores);
+}
+
 void AutoSave::Restore() {
     restoredFrom_ = RestoredFrom::Nothing;
+    restoredDamaged_ = false;
+    keptAside_.clear();
     otherKeys_.reset();
-    const std::string& file = settings_.fileName;
-    bool anyFile = false;
-    for (SaveStore::Source source : {SaveStore::Source::Main, SaveStore::Source::Backup}) {
-        const bool isMain = source == SaveStore::Source::Main;
-        const std::string label = isMain ? file : file + " backup";
-        std::string bytes, why;
-        bool exists = false;
-        if (!store_.Read(source, &bytes, &exists, &why)) {
-            if (exists) {
-                anyFile = true;
-                Log::Warn("{}: {}", label, why);
-            }
-            continue;
+    const std::string& name = settings_.fileName;
+    store_.CheckSavePath();
+
+    // The scene's own values, put back when a file turns out damaged after it was applied.
+    std::string sceneValues;
+    {
+        SaveCapture scene;
+        CaptureSaveValues(plan_, scene);
+        EncodeSaveFile(scene, settings_.key, sceneValues);
+    }
+
+    Candidate main, backup;
+    main.source = SaveStore::Source::Main;
+    main.label = name;
+    backup.source = SaveStore::Source::Backup;
+    backup.label = name + " backup";
+    Evaluate(main, sceneValues);
+    Candidate* use = nullptr;
+    if (main.good()) {
+        use = &main;
+    } else {
+        Evaluate(backup, sceneValues);
+        if (backup.good())
+            use = &backup;
+        else if (main.usable && main.restores)
+            use = &main;  // the newer progress, put right where it made no sense
+        else if (backup.usable && backup.restores)
+            use = &backup;
+    }
+
+    // Damaged files are kept aside before anything new is written over them.
+    for (Candidate* file : {&main, &backup}) {
+        if (!file->exists || file->good()) continue;
+        std::string keptAs, why;
+        if (store_.KeepAside(file->source, &keptAs, &why)) {
+            if (keptAs.empty()) continue;
+            Log::Warn("{} is kept aside as {}", file->label, keptAs);
+            keptAside_.push_back(keptAs);
+        } else {
+            Log::Error("{} could not be kept aside ({})", file->label, why);
         }
-        anyFile = true;
-        Prepared prepared;
-        if (!Prepare(bytes, prepared, &why)) {
-            Log::Warn("{} is not usable ({}){}", label, why, isMain ? "; trying the backup" : "");
-            continue;
-        }
-        for (const std::string& note : prepared.notes) Log::Info("{}: {}", label, note);
-        for (const Prepared::Write& w : prepared.writes) {
-            std::string error;
-            // Cannot fail: Prepare read the same value into the same type.
-            if (!DecodeSavedValue(*w.field->ops, w.field->access(w.component), *w.value, w.path,
-                                  nullptr, &error))
-                Log::Error("{}: {}", label, error);
-        }
-        if (!prepared.otherKeys.empty())
-            otherKeys_ = std::make_shared<const std::string>(std::move(prepared.otherKeys));
-        store_.SetMainIsGood(isMain);
-        restoredFrom_ = isMain ? RestoredFrom::SaveFile : RestoredFrom::Backup;
-        Log::Info("{}: restored {} saved values", label, prepared.writes.size());
+    }
+
+    if (use) {
+        Adopt(*use);
         return;
     }
     store_.SetMainIsGood(false);
-    if (anyFile)
-        Log::Warn("{}: no usable save; the game starts from the scene's values", file);
+    if (main.exists || backup.exists)
+        Log::Warn("{}: no usable save; the game starts from the scene's values", name);
     else
-        Log::Info("{}: no save yet; a new game", file);
+        Log::Info("{}: no save yet; a new game", name);
 }
 
 void AutoSave::BeforeSceneAwake(Scene& scene) {
@@ -257,7 +442,7 @@ bool AutoSave::SaveNow() {
     CaptureSaveValues(plan_, cap);
     cap.otherKeys = otherKeys_;
     cap.sequence = store_.BeginSave();
-    EncodeSaveFile(cap, settings_.key, cap.text);
+    Encode(cap);
     return store_.Write(cap.sequence, cap.text) != SaveStore::WriteResult::Failed;
 }
 
@@ -303,6 +488,20 @@ bool AutoSave::DeleteSave() {
     return ok;
 }
 
+void AutoSave::Encode(SaveCapture& capture) {
+    EncodeSaveFile(capture, settings_.key, capture.text);
+    if (capture.text.size() <= store_.maxFileBytes() || !capture.otherKeys) return;
+    // The keys carried over from the loaded file are written back as the JSON library prints
+    // them, which can be much longer than they were read ("1E5" becomes "100000.0"). A save the
+    // game cannot read back is worth less than keys it does not use: they go.
+    if (!droppedOtherKeys_.exchange(true))
+        Log::Warn("Save: the file's other keys ({} bytes) are left out; with them the save "
+                  "would be too large to read back",
+                  capture.otherKeys->size());
+    capture.otherKeys.reset();
+    EncodeSaveFile(capture, settings_.key, capture.text);
+}
+
 void AutoSave::WaitForBackgroundSaves() {
     std::unique_lock lock(queueMutex_);
     idle_.wait(lock, [this] { return !waiting_ && !writing_; });
@@ -321,7 +520,7 @@ void AutoSave::WriterLoop() {
         writing_ = true;
         lock.unlock();
 
-        EncodeSaveFile(*job, settings_.key, job->text);
+        Encode(*job);
         store_.Write(job->sequence, job->text);
         job->plan.reset();  // the old scene's plan need not outlive its save
         job->otherKeys.reset();

@@ -7,11 +7,22 @@
 //
 // Restore: when a scene's objects are built and before anything in it wakes (so before the
 // bootstrap's start-up pass and every Awake, OnEnable and first activation), the file is read,
-// checked against the scene as a whole and only then applied. A missing file is a new game; a
-// damaged, truncated or empty file, or one whose values do not fit the fields' types, is logged
-// and the backup (the previous good save) is tried; if that fails too the scene keeps its own
-// values. A restore is never half applied. Keys, objects, components and fields the game no
-// longer has are ignored with a log line.
+// checked against the scene as a whole and only then applied. A missing file is a new game. Keys,
+// objects, components and fields the game no longer has are ignored with a log line.
+//
+// A file is good when it restores the store: it reads, its values fit the fields' types, it
+// restores at least one value, no name in it is a known name with one character changed (a bit
+// flip: "_collectedMonez" where "_collectedMoney" is missing), and every value it restores makes
+// sense to its component (IRestoredValuesCheck, restored_values.h). Otherwise it is damaged:
+//   - a damaged save file: the backup (the previous good save) is tried; a good backup is used;
+//   - when neither is good, the file that restores the most recent progress is used anyway (the
+//     save file before the backup), its values that make no sense put right; with neither
+//     usable the scene keeps its own values;
+//   - every damaged file is kept aside first ("SaveFile.es3.damaged-<UTC time>", the newest few
+//     kept, SaveStore::KeepAside) and a damaged save file never becomes the backup, so neither
+//     is lost to the saves that follow.
+// A restore is never half applied: a file found damaged after its values were written is undone
+// (the scene's own values go back) before the next one is tried.
 //
 // Saves: SaveNow() captures, encodes and writes on the calling (main) thread — the pause save.
 // SaveInBackground() captures the values on the main thread, in the frame it is called, and
@@ -23,6 +34,7 @@
 // reaches it as AutoSave::Current().
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -77,6 +89,10 @@ public:
     enum class RestoredFrom { Nothing, SaveFile, Backup };
     // What the last scene load restored from.
     RestoredFrom restoredFrom() const { return restoredFrom_; }
+    // Whether what the last load restored came from a damaged file (the best there was).
+    bool restoredDamaged() const { return restoredDamaged_; }
+    // The copies of damaged files the last load kept aside.
+    const std::vector<std::string>& keptAside() const { return keptAside_; }
     // Components with saved fields on the tagged objects of the current scene.
     size_t taggedComponentCount() const;
     SaveStore& store() { return store_; }
@@ -86,11 +102,22 @@ public:
 
 private:
     struct Prepared;
+    struct Candidate;
     void BuildPlan(Scene& scene);
     void Restore();
     // Checks a file against the scene without changing anything; false with the reason.
     bool Prepare(const std::string& bytes, Prepared& out, std::string* why) const;
+    // Reads and judges one file; a damaged one is undone (back to `sceneValues`) once judged.
+    void Evaluate(Candidate& file, const std::string& sceneValues);
+    // Writes a prepared file's values into the components.
+    void Apply(const Prepared& prepared, const std::string& label);
+    // Runs the components' checks on the values just written; the number of corrections.
+    size_t CheckValues(const Prepared& prepared, const std::string& label, bool log);
+    void Adopt(Candidate& file);
     void WriterLoop();
+    // Any thread: the file for `capture`, never larger than the store reads back when that can be
+    // helped (the other keys are left out when they would make it too large).
+    void Encode(SaveCapture& capture);
 
     AutoSaveSettings settings_;
     SaveStore store_;
@@ -98,6 +125,8 @@ private:
     std::unordered_map<std::string, std::vector<size_t>> entriesById_;
     std::shared_ptr<const std::string> otherKeys_;
     RestoredFrom restoredFrom_ = RestoredFrom::Nothing;
+    bool restoredDamaged_ = false;
+    std::vector<std::string> keptAside_;
     std::unique_ptr<SaveCapture> mainCapture_;
 
     // Writer thread and its one waiting job.
@@ -109,6 +138,7 @@ private:
     bool writing_ = false;
     bool stop_ = false;
     std::thread writer_;
+    std::atomic<bool> droppedOtherKeys_{false};
 };
 
 }  // namespace sv

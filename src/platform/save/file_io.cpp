@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/log.h"
+
 namespace sv {
 
 namespace {
@@ -33,7 +35,8 @@ std::string DirectoryOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out, bool* exists, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string* out, bool* exists, std::string* error,
+                   size_t maxBytes) {
     out->clear();
     *exists = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,8 +47,21 @@ bool ReadWholeFile(const std::string& path, std::string* out, bool* exists, std:
         return false;
     }
     *exists = true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) > maxBytes) {
+        if (error)
+            *error = path + " is " + std::to_string(info.st_size) + " bytes, more than " +
+                     std::to_string(maxBytes) + " can be read";
+        ::close(fd);
+        return false;
+    }
     char buf[16384];
     for (;;) {
+        if (out->size() > maxBytes) {  // grew while being read, or not a plain file
+            if (error) *error = path + " is more than " + std::to_string(maxBytes) + " bytes";
+            ::close(fd);
+            return false;
+        }
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -116,6 +132,25 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
         return false;
     }
     SyncDirectory(dir);
+    return true;
+}
+
+bool ClearLeftover(const std::string& path, std::string* error) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+        if (error) *error = Errno("cannot remove the leftover", path);
+        return false;
+    }
+    std::error_code ec;
+    const auto removed = std::filesystem::remove_all(path, ec);
+    if (ec) {
+        if (error) *error = "cannot remove the leftover folder " + path + ": " + ec.message();
+        return false;
+    }
+    Log::Warn("Removed the leftover folder {} ({} entries) that stood where a save is written",
+              path, removed);
     return true;
 }
 

@@ -7,11 +7,12 @@
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
 #include "platform/window/overlay.h"
+#include "platform/window/save_notice.h"
 #include "platform/window/window.h"
 
 namespace sv {
 
-void DrawGameFrame(Engine& engine, Window& window) {
+void DrawGameFrame(Engine& engine, Window& window, const SaveProblemNotice* saveNotice) {
     const int width = window.Width(), height = window.Height();
     window.BeginFrame();
     engine.render().Draw(width, height);
@@ -19,6 +20,7 @@ void DrawGameFrame(Engine& engine, Window& window) {
     DrawStatusOverlay(engine, width, height);
     DrawAdOverlay(engine.ads(), width, height);  // over everything
     DrawFloatingJoystick(engine.input().floatingJoystick());
+    if (saveNotice) saveNotice->Draw(width, height);
     window.EndFrame();
 }
 
