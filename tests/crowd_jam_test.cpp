@@ -61,5 +61,37 @@ TEST_F(CrowdJam, HeadOnInANarrowPassageBothGetThrough) {
     EXPECT_LT(FlatDistance(agents[1]->transform()->position(), -8, 0), 1.0f);
 }
 
+// Two walkers already shoulder to shoulder, each walking straight at the other toward a point
+// behind it: touching, so neither steers around the other, and the crowd pushes them apart
+// exactly as hard as they press on, along the line they both walk. In the store two shoppers
+// rounding one shelf corner from opposite sides met so and stood pressing for minutes.
+TEST_F(CrowdJam, TouchingHeadOnInTheOpenBothGetThrough) {
+    sv::GameObject* floor = engine.scene().CreateGameObject("Floor");
+    floor->transform()->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<sv::BoxCollider>()->SetSize({24, 1, 8});
+    auto* surface = engine.scene().CreateGameObject("Surface")->AddComponent<sv::NavMeshSurface>();
+    surface->SetAgentRadius(0.3f);
+    surface->SetBuildOnStart(false);
+    ASSERT_TRUE(surface->BuildNavMesh());
+    std::vector<sv::NavMeshAgent*> agents;
+    for (float side : {-1.0f, 1.0f}) {
+        sv::GameObject* go = engine.scene().CreateGameObject("Walker");
+        go->transform()->SetPosition({side * 0.295f, 0, 0});
+        auto* a = go->AddComponent<sv::NavMeshAgent>();
+        a->SetRadius(0.3f);
+        a->SetSpeed(3.5f);
+        a->SetAcceleration(8);
+        a->SetStoppingDistance(0.2f);
+        a->SetAvoidancePriority(100);
+        ASSERT_TRUE(a->SetDestination({-side * 8, 0, 0}));
+        agents.push_back(a);
+    }
+    for (int i = 0; i < int(20 / kDt); ++i) engine.Step(kDt);
+    EXPECT_LT(FlatDistance(agents[0]->transform()->position(), 8, 0), 1.0f)
+        << agents[0]->transform()->position().x;
+    EXPECT_LT(FlatDistance(agents[1]->transform()->position(), -8, 0), 1.0f)
+        << agents[1]->transform()->position().x;
+}
+
 }  // namespace
 }  // namespace shopvale::test

@@ -26,6 +26,14 @@ constexpr float kMovedByOthers = 1e-3f;   // metres between written and found po
 // avoidance for a while, as people in a crowd shoulder their way out.
 constexpr float kJamSeconds = 1.0f;
 constexpr float kPushSeconds = 1.0f;
+// A stall: a walker pressing on at a good part of its speed that has not left a spot this small
+// for this long, whatever the avoidance does (two touching head-on on one line press against each
+// other for good: neither steers round the other, and the crowd pushes each back as far as it
+// went). It steps to its right, by its radius over kSidestepSeconds, as people do: two facing
+// each other step apart and slide past.
+constexpr float kStallSeconds = 2.0f;
+constexpr float kStallRadius = 0.1f;  // metres
+constexpr float kSidestepSeconds = 0.4f;
 const float kPlaceExtents[3] = {2.0f, 2.0f, 2.0f};
 const float kTargetExtents[3] = {2.0f, 4.0f, 2.0f};
 
@@ -379,6 +387,8 @@ bool NavigationSystem::Place(NavMeshAgent& a, Vector3 position) {
     a.avoiding_ = true;
     a.heldFor_ = 0;
     a.pushingFor_ = 0;
+    a.stalledFor_ = 0;
+    a.sidestepFor_ = 0;
     const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_);
     const int idx = s->built_->crowd->addAgent(nearest, &params);
     if (idx < 0) {
@@ -685,6 +695,25 @@ void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {
     if (a.pushingFor_ > 0) {
         a.pushingFor_ -= dt;
         avoid = false;
+    }
+    const Vector3 at = FromDt(ag->npos);
+    if (!a.following_ || wanted <= pace * pace ||
+        (at - a.stallFrom_).SqrMagnitude() > kStallRadius * kStallRadius) {
+        a.stallFrom_ = at;
+        a.stalledFor_ = 0;
+    } else if ((a.stalledFor_ += dt) >= kStallSeconds) {
+        a.stalledFor_ = 0;
+        a.sidestepFor_ = kSidestepSeconds;
+    }
+    if (a.sidestepFor_ > 0 && wanted > 0) {
+        a.sidestepFor_ -= dt;
+        const float step = ag->params.radius / kSidestepSeconds * dt / std::sqrt(wanted);
+        const float to[3] = {ag->npos[0] + ag->dvel[2] * step, ag->npos[1],
+                             ag->npos[2] - ag->dvel[0] * step};
+        // Along the mesh surface: a wall on that side stops the step.
+        if (ag->corridor.movePosition(to, a.surface_->built_->query,
+                                      crowd.getFilter(ag->params.queryFilterType)))
+            dtVcopy(ag->npos, ag->corridor.getPos());
     }
     if (avoid != a.avoiding_) {
         a.avoiding_ = avoid;
