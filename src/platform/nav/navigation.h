@@ -236,7 +236,7 @@ private:
     float pushingFor_ = 0;    // seconds left of walking on without avoidance, out of a jam
     Vector3 stallFrom_{};     // where the current spell of pressing on and getting nowhere began
     float stalledFor_ = 0;    // seconds of that spell
-    float sidestepFor_ = 0;   // seconds left of stepping aside, out of a stall
+    float squeezingFor_ = 0;  // seconds left of squeezing past its neighbours, out of a stall
 };
 
 struct NavMeshHit {
