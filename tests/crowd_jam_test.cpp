@@ -93,5 +93,44 @@ TEST_F(CrowdJam, TouchingHeadOnInTheOpenBothGetThrough) {
         << agents[1]->transform()->position().x;
 }
 
+// Two shelves with a gap one person wide between them, as the store's rows have, and two walkers
+// who met in it touching, one going in and one coming out: neither has room to step aside.
+TEST_F(CrowdJam, MeetingInAOnePersonGapBetweenShelvesBothGetThrough) {
+    auto box = [&](const char* name, sv::Vector3 at, sv::Vector3 size) {
+        sv::GameObject* go = engine.scene().CreateGameObject(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<sv::BoxCollider>()->SetSize(size);
+    };
+    box("Floor", {0, -0.5f, 0}, {24, 1, 16});
+    box("ShelfWest", {2, 0.82f, 3.5f}, {2.4f, 1.64f, 0.6f});
+    box("ShelfEast", {5.5f, 0.82f, 3.5f}, {2.4f, 1.64f, 0.6f});
+    auto* surface = engine.scene().CreateGameObject("Surface")->AddComponent<sv::NavMeshSurface>();
+    surface->SetAgentRadius(0.3f);
+    surface->SetBuildOnStart(false);
+    ASSERT_TRUE(surface->BuildNavMesh());
+    struct Walk {
+        sv::Vector3 from, to;
+    };
+    const Walk walks[] = {{{3.75f, 0, 3.205f}, {3.75f, 0, 7}}, {{3.75f, 0, 3.795f}, {3.75f, 0, 0}}};
+    std::vector<sv::NavMeshAgent*> agents;
+    for (const Walk& w : walks) {
+        sv::GameObject* go = engine.scene().CreateGameObject("Walker");
+        go->transform()->SetPosition(w.from);
+        auto* a = go->AddComponent<sv::NavMeshAgent>();
+        a->SetRadius(0.3f);
+        a->SetSpeed(3.5f);
+        a->SetAcceleration(8);
+        a->SetStoppingDistance(0.2f);
+        a->SetAvoidancePriority(100);
+        ASSERT_TRUE(a->SetDestination(w.to));
+        agents.push_back(a);
+    }
+    for (int i = 0; i < int(30 / kDt); ++i) engine.Step(kDt);
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const sv::Vector3 p = agents[i]->transform()->position();
+        EXPECT_LT(FlatDistance(p, walks[i].to.x, walks[i].to.z), 1.0f) << p.x << ", " << p.z;
+    }
+}
+
 }  // namespace
 }  // namespace shopvale::test
