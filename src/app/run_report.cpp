@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/autopilot.h"
-#include "app/store_checks.h"
+#include "simulation/autopilot.h"
+#include "simulation/store_checks.h"
 #include "characters/security_manager.h"
 #include "characters/thief_manager.h"
 #include "characters/visitor_manager.h"
