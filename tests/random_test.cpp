@@ -40,7 +40,10 @@ class ConstantSource final : public RandomSource {
 
 class RandomTest : public ::testing::Test {
   protected:
-    void TearDown() override { Random::SetSource(nullptr); }
+    void TearDown() override {
+        Random::SetSource(nullptr);
+        Random::SetUnpredictableSource(nullptr);
+    }
 };
 
 // ---- Ranges --------------------------------------------------------------------------------
@@ -286,6 +289,19 @@ TEST_F(RandomTest, CryptoByteIgnoresTheInjectedSource) {
     for (int i = 0; i < 64; ++i) distinct[Random::CryptoByte()] = 1;
     EXPECT_EQ(counting.calls, 0);
     EXPECT_GT(std::count(std::begin(distinct), std::end(distinct), 1), 1);
+}
+
+// A simulation that must repeat replaces the shuffle's bytes too; nullptr gives them back to the
+// kernel's generator.
+TEST_F(RandomTest, UnpredictableSourceCanBeReplacedAndRestored) {
+    CountingSource counting;
+    Random::SetUnpredictableSource(&counting);
+    Random::CryptoByte();
+    Random::CryptoByte();
+    EXPECT_EQ(counting.calls, 2);
+    Random::SetUnpredictableSource(nullptr);
+    Random::CryptoByte();
+    EXPECT_EQ(counting.calls, 2);
 }
 
 // getrandom hands out at most 32 MiB - 1 per call, so a bigger request only fills completely if

@@ -11,6 +11,10 @@ GameSession::GameSession(const Options& options) {
     if (options.seed) {
         seeded_ = std::make_unique<sv::SeededRandomSource>(*options.seed);
         sv::Random::SetSource(seeded_.get());
+        // The shoppers' shelf choices are shuffled from the kernel's generator in normal play;
+        // a seeded run draws them from its own stream so the same seed gives the same run.
+        seededShuffles_ = std::make_unique<sv::SeededRandomSource>(~*options.seed);
+        sv::Random::SetUnpredictableSource(seededShuffles_.get());
     }
     engine_ = std::make_unique<sv::Engine>();
     const std::string dataDir = options.saveDir.empty() ? sv::DefaultDataDirectory() : options.saveDir;
@@ -26,7 +30,10 @@ GameSession::GameSession(const Options& options) {
 
 GameSession::~GameSession() {
     engine_.reset();
-    if (seeded_) sv::Random::SetSource(nullptr);
+    if (seeded_) {
+        sv::Random::SetSource(nullptr);
+        sv::Random::SetUnpredictableSource(nullptr);
+    }
     TimerManager::SetServerOverride(std::nullopt);
 }
 

@@ -26,6 +26,7 @@ public:
 
 private:
     std::unique_ptr<sv::SeededRandomSource> seeded_;
+    std::unique_ptr<sv::SeededRandomSource> seededShuffles_;  // a seeded run's list shuffles
     std::unique_ptr<sv::Engine> engine_;
     std::unique_ptr<sv::AutoSave> saves_;       // the save file, restored at each scene load
     std::unique_ptr<sv::Preferences> prefs_;

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -39,6 +38,8 @@ private:
 
 int RunHeadless(const Options& options) {
     using Clock = std::chrono::steady_clock;
+    sv::OutputFile report;
+    if (!OpenReport(report, options.summaryPath)) return 1;
     GameSession session(options);
     SimulatedUtc utc;  // from the new engine's clock on, before the scene reads the time
     std::string error;
@@ -71,7 +72,7 @@ int RunHeadless(const Options& options) {
 
     sv::Summary summary = BuildRunReport(engine, loop.frames(), wallSeconds, times);
     AddStoreReport(summary, loop.checks(), loop.autopilot());
-    if (!WriteReport(summary, options.summaryPath)) return 1;
+    if (!WriteReport(summary, report)) return 1;
     // A played run that broke a rule of the store is a failed run, whatever the summary's reader.
     if (options.autopilot && !loop.checks().allOk()) {
         sv::Log::Error("The store broke an invariant during the run (see \"invariants\" in the summary)");

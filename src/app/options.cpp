@@ -11,7 +11,7 @@ const char* UsageText() {
     return "usage: shopvale [options]\n"
            "  (no options)            play in a window; without a display, run headless\n"
            "  --headless              run without a window\n"
-           "  --duration SECONDS      headless: game seconds to simulate (default 60)\n"
+           "  --duration SECONDS      headless: game seconds to simulate (default 60, at most 1e7)\n"
            "  --fast                  headless: run as fast as possible instead of in real time\n"
            "  --autopilot             a built-in player stocks the shelves and serves\n"
            "  --seed N                deterministic random numbers for simulations\n"
@@ -97,8 +97,9 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--duration") {
-            if (!value(v) || !ParseDouble(v, o.durationSeconds) || o.durationSeconds < 0)
-                return fail("--duration needs a number of seconds >= 0");
+            if (!value(v) || !ParseDouble(v, o.durationSeconds) || o.durationSeconds < 0 ||
+                o.durationSeconds > kMaxDurationSeconds)
+                return fail("--duration needs a number of seconds from 0 to 10000000");
             o.durationGiven = true;
         } else if (a == "--seed") {
             uint64_t s = 0;

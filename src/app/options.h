@@ -7,9 +7,14 @@
 
 namespace shopvale {
 
+// The longest run the program simulates: about 116 days of game time, more than a day of machine
+// time even at full speed. The game's timers keep whole-second precision up to there; far beyond,
+// the frame counts overflow and a 1/60 s step no longer moves the clock.
+inline constexpr double kMaxDurationSeconds = 1e7;
+
 struct Options {
     bool headless = false;
-    double durationSeconds = 60;  // headless: seconds of game time to simulate
+    double durationSeconds = 60;  // headless: seconds of game time to simulate [0, kMaxDurationSeconds]
     bool durationGiven = false;
     bool fast = false;            // headless: do not pace frames to real time
     bool autopilot = false;       // the built-in player plays (simulation/autopilot.h)

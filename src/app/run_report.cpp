@@ -1,8 +1,6 @@
 #include "app/run_report.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 
 #include "simulation/autopilot.h"
 #include "simulation/store_checks.h"
@@ -119,18 +117,21 @@ void AddStoreReport(sv::Summary& s, const StoreChecks& checks, const Autopilot* 
     }
 }
 
-bool WriteReport(const sv::Summary& summary, const std::string& path) {
+bool OpenReport(sv::OutputFile& out, const std::string& path) {
     if (path.empty()) return true;
-    std::string text = summary.ToJson() + "\n";
-    if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return true;
+    std::string error;
+    if (!out.Open(path, &error)) {
+        sv::Log::Error("The summary cannot be written: {}", error);
+        return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-        sv::Log::Error("Could not write the summary to {}", path);
+    return true;
+}
+
+bool WriteReport(const sv::Summary& summary, sv::OutputFile& out) {
+    if (out.path().empty()) return true;
+    std::string error;
+    if (!out.Replace(summary.ToJson() + "\n", &error) || !out.Close(&error)) {
+        sv::Log::Error("The summary was not written: {}", error);
         return false;
     }
     return true;

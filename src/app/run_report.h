@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/output_file.h"
 #include "platform/summary.h"
 
 namespace shopvale {
@@ -34,7 +35,12 @@ sv::Summary BuildRunReport(sv::Engine& engine, uint64_t frames, double wallSecon
 // "bots_target", "invariants" ({"checked", "violations": [texts]}), "invariant_details" (per
 // invariant) and, when the autopilot played, "autopilot" (what it did).
 void AddStoreReport(sv::Summary& summary, const StoreChecks& checks, const Autopilot* autopilot);
-// Writes the summary to a file, to standard output for "-", nowhere for "". False on error.
-bool WriteReport(const sv::Summary& summary, const std::string& path);
+// Opens where the summary goes: a file, standard output for "-", nowhere for "". Done when the
+// run starts, so a summary that could not be written stops the run before it begins. False,
+// with a log line, when the place cannot be written.
+bool OpenReport(sv::OutputFile& out, const std::string& path);
+// Writes the summary where OpenReport opened (nothing when that was nowhere). False, with a log
+// line, when it did not arrive whole (a full disk, a closed pipe).
+bool WriteReport(const sv::Summary& summary, sv::OutputFile& out);
 
 }  // namespace shopvale

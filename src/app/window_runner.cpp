@@ -38,8 +38,15 @@ int RunWindowed(const Options& options) {
         return RunHeadless(headless);
     }
 
-    GameSession session(options);
+    // What the run must write is checked before the window opens.
+    sv::OutputFile report;
+    if (!OpenReport(report, options.summaryPath)) return 1;
     std::string error;
+    if (!options.screenshotPath.empty() && !sv::OutputFile::CanWrite(options.screenshotPath, &error)) {
+        std::fprintf(stderr, "shopvale: the screenshot cannot be saved: %s\n", error.c_str());
+        return 1;
+    }
+    GameSession session(options);
     if (!session.Start(&error)) {
         std::fprintf(stderr, "shopvale: %s\n", error.c_str());
         return 1;
@@ -130,7 +137,7 @@ int RunWindowed(const Options& options) {
         return 1;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), options.summaryPath)) return 1;
+    if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), report)) return 1;
     window.Close();
     return 0;
 }

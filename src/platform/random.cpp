@@ -16,7 +16,8 @@ CryptoRandomSource& CryptoDefault() {
     return source;
 }
 
-RandomSource* g_source = nullptr;  // nullptr: the cryptographic default
+RandomSource* g_source = nullptr;               // nullptr: the cryptographic default
+RandomSource* g_unpredictableSource = nullptr;  // of CryptoByte; nullptr: the cryptographic default
 
 }  // namespace
 
@@ -119,8 +120,15 @@ Vector3 Random::InsideUnitSphere() {
 
 uint8_t Random::CryptoByte() {
     uint8_t b;
-    CryptoDefault().Bytes(&b, 1);
+    if (g_unpredictableSource)
+        g_unpredictableSource->Bytes(&b, 1);
+    else
+        CryptoDefault().Bytes(&b, 1);
     return b;
+}
+
+void Random::SetUnpredictableSource(RandomSource* source) {
+    g_unpredictableSource = source;
 }
 
 }  // namespace sv

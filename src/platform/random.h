@@ -5,8 +5,10 @@
 //   float pitch = Random::Range(0.9f, 1.1f);   // both ends possible
 //
 // The game's default source is cryptographic (Linux getrandom). Tests and simulations inject a
-// SeededRandomSource to make runs reproducible. Random::CryptoByte() ignores the injected source
-// on purpose: it feeds the list shuffle, which must stay unpredictable.
+// SeededRandomSource to make runs reproducible. Random::CryptoByte() ignores that source on
+// purpose: it feeds the list shuffle, which must stay unpredictable to a player. A simulation
+// that must repeat exactly (a seeded headless run) replaces it too, through
+// SetUnpredictableSource.
 //
 // Threading: RandomSource objects are not synchronised; Random::SetSource and the facade are for
 // the main thread. CryptoRandomSource itself holds no state and may be used from any thread.
@@ -67,8 +69,11 @@ class Random {
     static float Value();
     // Uniformly distributed point in the solid ball of radius 1 (magnitude <= 1).
     static Vector3 InsideUnitSphere();
-    // One byte from the cryptographic source, whatever source is installed.
+    // One byte from the cryptographic source, whatever source SetSource installed.
     static uint8_t CryptoByte();
+    // Replaces the source of CryptoByte, for simulations that must give the same run from the
+    // same seed; the caller keeps ownership. nullptr restores the kernel's generator.
+    static void SetUnpredictableSource(RandomSource* source);
 };
 
 }  // namespace sv

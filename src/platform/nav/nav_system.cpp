@@ -26,6 +26,15 @@ constexpr float kMovedByOthers = 1e-3f;   // metres between written and found po
 // avoidance for a while, as people in a crowd shoulder their way out.
 constexpr float kJamSeconds = 1.0f;
 constexpr float kPushSeconds = 1.0f;
+// A stall: a walker pressing on at a good part of its speed that has not left a spot this small
+// for this long, whatever the avoidance does. Two touching head-on press against each other for
+// good: neither steers round the other, and the crowd pushes each back as far as it went; in a
+// gap between two shelves one person wide neither can step aside either. A stalled walker
+// squeezes past for kSqueezeSeconds, as people do: it steps to its right (by its radius, where
+// the mesh has room) and neither steers round nor pushes against its neighbours meanwhile.
+constexpr float kStallSeconds = 2.0f;
+constexpr float kStallRadius = 0.1f;  // metres
+constexpr float kSqueezeSeconds = 0.5f;
 const float kPlaceExtents[3] = {2.0f, 2.0f, 2.0f};
 const float kTargetExtents[3] = {2.0f, 4.0f, 2.0f};
 
@@ -43,13 +52,14 @@ void AvoidanceParams(int quality, float horizon, dtObstacleAvoidanceParams& p) {
     p.adaptiveDepth = static_cast<unsigned char>(quality <= 1 ? 1 : (quality == 2 ? 2 : 3));
 }
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool avoiding) {
+dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool avoiding, bool squeezing) {
     dtCrowdAgentParams p{};
     p.radius = std::max(a.radius(), 0.0f);
     p.height = std::max(a.height(), 0.01f);
     p.maxAcceleration = std::max(a.acceleration(), 0.0f);
     p.maxSpeed = std::max(a.speed(), 0.0f);
-    p.collisionQueryRange = std::max(p.radius * 12.0f, 1.0f);
+    // Squeezing past (see kSqueezeSeconds) it has no neighbours: nothing to avoid or push.
+    p.collisionQueryRange = squeezing ? 1e-3f : std::max(p.radius * 12.0f, 1.0f);
     p.pathOptimizationRange = std::max(p.radius * 30.0f, 5.0f);
     p.separationWeight = 0;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -379,7 +389,9 @@ bool NavigationSystem::Place(NavMeshAgent& a, Vector3 position) {
     a.avoiding_ = true;
     a.heldFor_ = 0;
     a.pushingFor_ = 0;
-    const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_);
+    a.stalledFor_ = 0;
+    a.squeezingFor_ = 0;
+    const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_, a.squeezingFor_ > 0);
     const int idx = s->built_->crowd->addAgent(nearest, &params);
     if (idx < 0) {
         Log::Warn("NavMeshAgent '{}': the crowd of '{}' is full ({} agents)",
@@ -421,7 +433,7 @@ void NavigationSystem::AgentParamsChanged(NavMeshAgent& a) {
 }
 
 void NavigationSystem::ApplyParams(NavMeshAgent& a) {
-    const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_);
+    const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_, a.squeezingFor_ > 0);
     a.surface_->built_->crowd->updateAgentParameters(a.crowdIndex_, &params);
 }
 
@@ -686,7 +698,32 @@ void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {
         a.pushingFor_ -= dt;
         avoid = false;
     }
-    if (avoid != a.avoiding_) {
+    const Vector3 at = FromDt(ag->npos);
+    bool paramsChanged = false;
+    if (!a.following_ || wanted <= pace * pace ||
+        (at - a.stallFrom_).SqrMagnitude() > kStallRadius * kStallRadius) {
+        a.stallFrom_ = at;
+        a.stalledFor_ = 0;
+    } else if ((a.stalledFor_ += dt) >= kStallSeconds) {
+        a.stalledFor_ = 0;
+        paramsChanged = a.squeezingFor_ <= 0;
+        a.squeezingFor_ = kSqueezeSeconds;
+    }
+    if (a.squeezingFor_ > 0) {
+        a.squeezingFor_ -= dt;
+        paramsChanged = paramsChanged || a.squeezingFor_ <= 0;
+        avoid = false;
+        if (wanted > 0) {
+            const float step = ag->params.radius / kSqueezeSeconds * dt / std::sqrt(wanted);
+            const float to[3] = {ag->npos[0] + ag->dvel[2] * step, ag->npos[1],
+                                 ag->npos[2] - ag->dvel[0] * step};
+            // Along the mesh surface: a wall on that side stops the step.
+            if (ag->corridor.movePosition(to, a.surface_->built_->query,
+                                          crowd.getFilter(ag->params.queryFilterType)))
+                dtVcopy(ag->npos, ag->corridor.getPos());
+        }
+    }
+    if (avoid != a.avoiding_ || paramsChanged) {
         a.avoiding_ = avoid;
         ApplyParams(a);
     }

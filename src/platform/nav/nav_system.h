@@ -15,7 +15,8 @@
 //      stopping distance), and each agent's avoidance is set for the next frame from the
 //      priorities of its neighbours; an agent the avoidance has held still for a second while
 //      it wants to walk (a jam where everyone waits for everyone) walks on without avoidance
-//      for a second.
+//      for a second; one that presses on for two seconds without leaving its spot, whatever
+//      the avoidance does (two touching head-on on one line), steps to its right.
 // Builds run on one worker thread that the system starts on the first background build. The
 // worker sees only the geometry copied out for it; everything that touches the scene or an
 // agent happens on the main thread. A steady-state frame allocates nothing.

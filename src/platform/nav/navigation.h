@@ -234,6 +234,9 @@ private:
     float remaining_ = 0;
     float heldFor_ = 0;       // seconds the avoidance has held a walking agent at a standstill
     float pushingFor_ = 0;    // seconds left of walking on without avoidance, out of a jam
+    Vector3 stallFrom_{};     // where the current spell of pressing on and getting nowhere began
+    float stalledFor_ = 0;    // seconds of that spell
+    float squeezingFor_ = 0;  // seconds left of squeezing past its neighbours, out of a stall
 };
 
 struct NavMeshHit {

@@ -3,7 +3,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <cstdlib>
+
 #include "platform/log.h"
+#include "platform/output_file.h"
 
 namespace sv {
 
@@ -16,9 +19,20 @@ bool WritePng(const std::string& path, int w, int h, const unsigned char* rgba) 
         Log::Error("WritePng: empty path");
         return false;
     }
-    const int stride = w * 4;
-    if (stbi_write_png(path.c_str(), w, h, 4, rgba, stride) == 0) {
-        Log::Error("WritePng {}: could not write the file", path);
+    // Encoded in memory, then written with every step checked (stb's own file writer does not
+    // notice a full disk).
+    int size = 0;
+    unsigned char* png = stbi_write_png_to_mem(rgba, w * 4, w, h, 4, &size);
+    if (!png) {
+        Log::Error("WritePng {}: the image could not be encoded", path);
+        return false;
+    }
+    std::string error;
+    const bool written =
+        OutputFile::WriteWhole(path, std::string_view(reinterpret_cast<char*>(png), size_t(size)), &error);
+    std::free(png);
+    if (!written) {
+        Log::Error("WritePng: {}", error);
         return false;
     }
     return true;
