@@ -51,7 +51,7 @@ class VirtualCamera;
 // The active rendering-pipeline settings (the quality switches of the whole renderer).
 struct RenderPipelineSettings {
     bool shadows = true;          // lights may cast shadows at all
-    int shadowResolution = 2048;  // shadow map texels per side [Limit: 256..8192]
+    int shadowResolution = 1024;  // shadow map texels per side [Limit: 256..8192]
     float shadowDistance = 30;    // metres of the view around the camera's focus with shadows
     // Without a screen, whether the frame's geometry (instances, posed characters, batches) is
     // still built. Tests and tools read it; the headless game turns it off and keeps only the
