@@ -1,11 +1,24 @@
+// The benchmark program's own malloc family: each call is counted, then handed to the C
+// library's allocator. Defined in the executable, these override the C library's for every
+// shared library too, so Bullet's and Detour's allocations are seen as well as ours.
 #include "alloc_hook.h"
 
 #include <execinfo.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
@@ -36,18 +49,47 @@ void TraceAllocations(bool armed) {
 }
 }  // namespace bench
 
-void* operator new(std::size_t n) {
+extern "C" {
+void* malloc(size_t n) {
     Count();
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t n) {
+    Count();
+    return __libc_calloc(count, n);
+}
+void* realloc(void* p, size_t n) {
+    Count();  // a grow may move the block: counted like a new one
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(size_t alignment, size_t n) {
+    Count();
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    Count();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    Count();
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+
+// operator new and delete go through the counted malloc and free.
+void* operator new(std::size_t n) {
+    if (void* p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    Count();
-    return std::malloc(n ? n : 1);
-}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, std::size_t) noexcept { free(p); }
+void operator delete[](void* p, std::size_t) noexcept { free(p); }

@@ -1,4 +1,6 @@
-// Heap allocation counter for the benchmarks: every operator new of the process is counted.
+// Heap allocation counter for the benchmarks, at the malloc level: every malloc, calloc,
+// realloc, memalign, posix_memalign and aligned_alloc of the process is counted, ours (operator
+// new comes here too) and the libraries' (Bullet, Detour, the C++ runtime), on every thread.
 #pragma once
 
 #include <cstdint>

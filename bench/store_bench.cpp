@@ -2,30 +2,44 @@
 // shoppers, workers, guards and thieves at their full crowd, headless. The stages are opened the
 // way a player opens them (every unlocker bought, which opens the next stage), then the crowd
 // plays for a few game minutes so that what is measured is the steady state. One store is built
-// for the whole run so that the whole frame and its two big parts are measured on the same scene:
+// for the whole run; each crowd size is set on it and played in before it is measured:
 //
 //   BM_StoreStartup       a new game: data assets + scene load, then the first frame (which builds
 //                         the navigation surfaces); the surfaces' build is also timed on its own
 //                         (goal: load + first frame under 0.5 s)
-//   BM_StoreFrame         one whole frame of the full store and its heap allocations on the main
-//                         thread (goal: none in a frame that spawns nothing new; the frames in
-//                         which a pool built an object, and the save writer's thread, are
-//                         counted apart)
-//   BM_StoreCrowdUpdate   the navigation system's step alone (path searches, crowd, transforms)
-//   BM_StorePhysicsStep   one physics step alone
-//                         (goal: the whole frame within 2x crowd update + physics step)
+//   BM_StoreWindowFresh   a new game in a real 1280x720 window (software renderer under Xvfb):
+//                         frame time p50/p99, simulation + drawing + swap; skipped without a display
+//   BM_StoreCrowd/N       the full store with N shoppers and N/10 workers, N/20 guards, N/10
+//                         thieves, three measures interleaved round by round (A, B, C, A, B, C ...)
+//                         and reported as medians per frame:
+//                           A  the whole frame, with every heap allocation of the frame counted at
+//                              the malloc level (ours and the libraries'; Bullet's own apart),
+//                           B  the store's own navigation and physics alone, no game logic: the
+//                              navigation system's step (the bench hands every agent that stands a
+//                              new destination, so the crowd keeps walking), then the physics
+//                              steps the frame's time holds (0.833 per frame: 50 Hz at 60 fps),
+//                           C  the lean reference (lean_reference.h): plain DetourCrowd and plain
+//                              Bullet with the same agents, characters and products, no game code
+//                         (goals at 100 shoppers: A within 1.2x of C; at 400: A under 4 ms; a
+//                         steady frame, one in which no pool had to build an object, allocates
+//                         nothing)
 //   BM_StoreNavRebuild    the worst frame while the navigation rebuilds after a stage opened
 //                         (goal: under one 16.7 ms frame)
 //   BM_StoreSaveCapture   the save's capture on the main thread (goal: under 0.5 ms)
 //   BM_StoreSaveEncodeWrite  encoding the capture and the durable write (the writer thread's part)
 //   BM_StoreDrawCallsGl   the OpenGL draw of the full store into a real window, counting the draw
 //                         calls the backend issued (goal: under 64); skipped without a display
+//   BM_StoreWindowFull    the full store in a real 1280x720 window: frame time p50/p99 (goal: p50
+//                         under 33 ms on the software renderer)
 //
+// The reference crowd (100 shoppers) is measured before the bigger ones, and the rebuild, save
+// and window measures run on it; 200 and 400 come last.
 // A bot kind whose manager the scene does not have yet reports -1 in its counter ("n/a").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -34,6 +48,7 @@
 #include <vector>
 
 #include "alloc_hook.h"
+#include "lean_reference.h"
 #include "app/game_session.h"
 #include "characters/security_manager.h"
 #include "characters/thief_manager.h"
@@ -60,12 +75,29 @@ using namespace shopvale;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr int kShoppers = 100, kWorkers = 10, kGuards = 5, kThieves = 10;
-// Game seconds the full crowd plays before anything is measured: several shopper visits, so the
-// pools hold everyone who comes back.
+
+// The characters of one measure: staff and thieves grow with the shoppers.
+struct Crowd {
+    int shoppers = 0, workers = 0, guards = 0, thieves = 0;
+    int total() const { return shoppers + workers + guards + thieves; }
+};
+Crowd CrowdFor(int shoppers) {
+    auto share = [&](int per) { return std::max(1, int(std::lround(double(shoppers) / per))); };
+    return {shoppers, share(10), share(20), share(10)};
+}
+constexpr int kReferenceShoppers = 100;  // with 10 workers, 5 guards and 10 thieves
+
+// Game seconds the first crowd plays before anything is measured: several shopper visits, so the
+// pools hold everyone who comes back. A new crowd size plays kResizeSeconds. Then windows of
+// kSteadyWindowSeconds until one passes without a new object.
 constexpr float kWarmUpSeconds = 240;
+constexpr float kResizeSeconds = 90;
 constexpr float kSteadyWindowSeconds = 30;
 constexpr float kMaxWarmUpSeconds = 1200;
+
+// Interleaved measures: rounds of kFramesPerMeasure frames of each measure in turn.
+constexpr int kRounds = 15;
+constexpr int kFramesPerMeasure = 40;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -133,15 +165,45 @@ public:
     // crowd at the counts it measures.
     void KeepCrowd() {
         if (VisitorManager* v = VisitorManager::I()) {
-            v->SetMinVisitors(kShoppers);
-            v->SetBotsCount(kShoppers);
+            v->SetMinVisitors(crowd_.shoppers);
+            v->SetBotsCount(crowd_.shoppers);
         }
         if (ThiefManager* t = ThiefManager::I()) {
-            t->SetMaxThiefesValue(kThieves);
-            t->SetBotsCount(kThieves);
+            t->SetMaxThiefesValue(crowd_.thieves);
+            t->SetBotsCount(crowd_.thieves);
         }
-        if (WorkersManager* w = WorkersManager::I()) w->SetBotsCount(kWorkers);
-        if (SecurityManager* s = SecurityManager::I()) s->SetBotsCount(kGuards);
+        if (WorkersManager* w = WorkersManager::I()) w->SetBotsCount(crowd_.workers);
+        if (SecurityManager* s = SecurityManager::I()) s->SetBotsCount(crowd_.guards);
+    }
+
+    const Crowd& crowd() const { return crowd_; }
+
+    // Sets the crowd the managers hold and plays until the store is steady at it: the crowd at
+    // its full size at once (no spawn spacing, the leavers not replaced early), then long enough
+    // for shoppers to leave and come back from the pool and for the products in circulation to
+    // reach their working number, then until a whole window passes without a new object.
+    void SetCrowd(const Crowd& crowd) {
+        if (crowd.shoppers == crowd_.shoppers && crowd.total() == crowd_.total()) return;
+        const bool first = crowd_.total() == 0;
+        crowd_ = crowd;
+        Populate(VisitorManager::I(), crowd.shoppers);
+        Populate(WorkersManager::I(), crowd.workers);
+        Populate(SecurityManager::I(), crowd.guards);
+        Populate(ThiefManager::I(), crowd.thieves);
+        KeepCrowd();
+        const float warm = first ? kWarmUpSeconds : kResizeSeconds;
+        Step(int(warm / kDt));
+        float played = warm;
+        size_t objects = engine().scene().objectCount();
+        while (played < kMaxWarmUpSeconds) {
+            Step(int(kSteadyWindowSeconds / kDt));
+            played += kSteadyWindowSeconds;
+            const size_t now = engine().scene().objectCount();
+            if (now == objects) break;
+            objects = now;
+        }
+        warmUpSeconds_ = played;
+        engine().navigation().WaitForWorker();
     }
 
     void Report(benchmark::State& state) {
@@ -149,7 +211,12 @@ public:
         state.counters["workers"] = Live(WorkersManager::I());
         state.counters["guards"] = Live(SecurityManager::I());
         state.counters["thieves"] = Live(ThiefManager::I());
+        state.counters["shoppers_wanted"] = crowd_.shoppers;
+        state.counters["workers_wanted"] = crowd_.workers;
+        state.counters["guards_wanted"] = crowd_.guards;
+        state.counters["thieves_wanted"] = crowd_.thieves;
         state.counters["agents"] = double(engine().navigation().agentCount());
+        state.counters["bullet_objects"] = double(engine().physics().objectCount());
         state.counters["bodies"] = double(engine().physics().bodyCount());
         state.counters["colliders"] = double(engine().physics().colliderCount());
         state.counters["stages_open"] = double(StagesOpen());
@@ -236,30 +303,7 @@ private:
             unlockersBought_ += BuyEveryUnlocker();
         }
         Step(int(6.0f / kDt));  // the last rebuild lands
-        // The crowd at its full size at once (no spawn spacing, the leavers not replaced early),
-        // then long enough for shoppers to leave and come back from the pool and for the
-        // products in circulation to reach their working number: the frames measured after
-        // this are the store's steady state, re-spawns included.
-        Populate(VisitorManager::I(), kShoppers);
-        Populate(WorkersManager::I(), kWorkers);
-        Populate(SecurityManager::I(), kGuards);
-        Populate(ThiefManager::I(), kThieves);
-        KeepCrowd();
-        Step(int(kWarmUpSeconds / kDt));
-        // Then until the store stops growing: while the shelves of the opened stages still fill,
-        // new products are built for the pool; the steady state begins when a whole window
-        // passes without a new object.
-        size_t objects = engine().scene().objectCount();
-        while (warmUpSeconds_ < kMaxWarmUpSeconds) {
-            Step(int(kSteadyWindowSeconds / kDt));
-            warmUpSeconds_ += kSteadyWindowSeconds;
-            const size_t now = engine().scene().objectCount();
-            if (now == objects) break;
-            objects = now;
-        }
-        warmUpSeconds_ += kWarmUpSeconds;
-        engine().navigation().WaitForWorker();
-        ok_ = true;
+        ok_ = true;  // the first measure sets its crowd and plays it in
     }
     ~FullStore() {
         session_.reset();
@@ -268,6 +312,7 @@ private:
 
     std::string dir_;
     std::unique_ptr<GameSession> session_;
+    Crowd crowd_;
     std::string error_;
     int stagesOpened_ = 0;
     int stagesTotal_ = 0;
@@ -279,10 +324,21 @@ private:
     double worstFrameAt_ = 0;
 };
 
-bool Ready(benchmark::State& state) {
+bool Ready(benchmark::State& state, int shoppers = kReferenceShoppers) {
     FullStore& store = FullStore::Get();
-    if (!store.ok()) state.SkipWithError(("the store did not load: " + store.error()).c_str());
-    return store.ok();
+    if (!store.ok()) {
+        state.SkipWithError(("the store did not load: " + store.error()).c_str());
+        return false;
+    }
+    store.SetCrowd(CrowdFor(shoppers));
+    return true;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    return v[mid];
 }
 
 // Runs before the shared store exists: every engine starts the game clock afresh.
@@ -327,66 +383,173 @@ void BM_StoreStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreStartup)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StoreFrame(benchmark::State& state) {
-    if (!Ready(state)) return;
-    FullStore& store = FullStore::Get();
-    store.Step(60);
-    uint64_t frames = 0;
-    const size_t objectsBefore = store.engine().scene().objectCount();
-    const uint64_t before = bench::ThreadAllocations(), beforeAll = bench::Allocations();
-    bench::TraceAllocations(true);
-    // A frame in which a pool had to build an object (more products or labels out at once than
-    // ever before) spawned something; the others are the steady frames the goal is about.
-    uint64_t steadyFrames = 0, steadyAllocations = 0;
-    for (auto _ : state) {
-        const uint64_t a0 = bench::ThreadAllocations();
-        const size_t o0 = store.engine().scene().objectCount();
-        store.KeepCrowd();
-        store.engine().Step(kDt);
-        ++frames;
-        if (store.engine().scene().objectCount() == o0) {
-            ++steadyFrames;
-            steadyAllocations += bench::ThreadAllocations() - a0;
-        }
+// B: the store's navigation and physics without the game. Every agent that stands is handed a
+// random point of its mesh, so the crowd walks as it does in play; afterwards the agents the
+// bench sent off are put back where they stood, with the destinations they had, so the game
+// carries on where it left off.
+class BareStore {
+public:
+    BareStore(sv::Engine& engine, bench::LeanReference& points) : engine_(engine), points_(points) {}
+
+    void Begin() {
+        agents_.clear();
+        engine_.scene().FindObjectsOfType(agents_);
+        saved_.clear();
+        for (sv::NavMeshAgent* a : agents_)
+            saved_.push_back({a->transform()->position(), a->destination(),
+                              a->hasPath() || a->pathPending(), false});
     }
-    bench::TraceAllocations(false);
-    const uint64_t allocations = bench::ThreadAllocations() - before;
-    const uint64_t elsewhere = bench::Allocations() - beforeAll - allocations;
-    // The frame's own (main thread); the save writer's encode and write come on top.
-    state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
-    state.counters["allocs_per_steady_frame"] =
-        double(steadyAllocations) / double(steadyFrames ? steadyFrames : 1);
+
+    // One frame: the navigation step, then the physics steps the frame's time holds.
+    void Frame(double& crowdMs, double& physicsMs) {
+        sv::NavigationSystem& nav = engine_.navigation();
+        sv::PhysicsWorld& physics = engine_.physics();
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < agents_.size(); ++i) {
+            sv::NavMeshAgent* a = agents_[i];
+            if (!a->isActiveAndEnabled() || !a->isOnNavMesh() || a->hasPath() || a->pathPending())
+                continue;
+            float p[3];
+            if (points_.RandomPoint(a->agentTypeID(), p) && a->SetDestination({p[0], p[1], p[2]}))
+                saved_[i].sent = true;
+        }
+        nav.BeforeUpdate();
+        const auto t1 = Clock::now();
+        const float fixed = sv::Time::fixedDeltaTime();
+        accumulator_ += kDt;
+        while (accumulator_ >= fixed) {
+            physics.FixedStep(fixed);
+            accumulator_ -= fixed;
+        }
+        const auto t2 = Clock::now();
+        crowdMs = Ms(t1 - t0);
+        physicsMs = Ms(t2 - t1);
+    }
+
+    void End() {
+        for (size_t i = 0; i < agents_.size(); ++i) {
+            if (!saved_[i].sent) continue;
+            sv::NavMeshAgent* a = agents_[i];
+            a->Warp(saved_[i].position);
+            if (saved_[i].walking)
+                a->SetDestination(saved_[i].destination);
+            else
+                a->ResetPath();
+        }
+        agents_.clear();
+    }
+
+private:
+    struct Saved {
+        sv::Vector3 position, destination;
+        bool walking = false;
+        bool sent = false;  // the bench gave it a destination
+    };
+    sv::Engine& engine_;
+    bench::LeanReference& points_;
+    std::vector<sv::NavMeshAgent*> agents_;
+    std::vector<Saved> saved_;
+    float accumulator_ = 0;
+};
+
+void BM_StoreCrowd(benchmark::State& state) {
+    const int shoppers = int(state.range(0));
+    if (!Ready(state, shoppers)) return;
+    FullStore& store = FullStore::Get();
+    sv::Engine& engine = store.engine();
+    store.Step(60);
+    engine.navigation().WaitForWorker();
+    bench::LeanReference lean(engine);
+    BareStore bare(engine, lean);
+
+    const size_t samples = size_t(kRounds) * kFramesPerMeasure;
+    std::vector<double> frame, crowd, physics, leanCrowd, leanPhysics, leanTotal;
+    for (auto* v : {&frame, &crowd, &physics, &leanCrowd, &leanPhysics, &leanTotal}) v->reserve(samples);
+    uint64_t frames = 0, steadyFrames = 0;
+    uint64_t allocations = 0, steadyAllocations = 0, steadyEverywhere = 0, steadyBullet = 0;
+    uint64_t everywhere = 0, bullet = 0;
+    const size_t objectsBefore = engine.scene().objectCount();
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            // A: the whole frame. A frame in which a pool had to build an object (more products
+            // or labels out at once than ever before) spawned something; the others are the
+            // steady frames the allocation goal is about.
+            bench::TraceAllocations(true);
+            for (int i = 0; i < kFramesPerMeasure; ++i) {
+                const uint64_t a0 = bench::ThreadAllocations(), e0 = bench::Allocations();
+                const uint64_t b0 = sv::PhysicsWorld::LibraryAllocations();
+                const size_t o0 = engine.scene().objectCount();
+                const auto t0 = Clock::now();
+                store.KeepCrowd();
+                engine.Step(kDt);
+                frame.push_back(Ms(Clock::now() - t0));
+                const uint64_t a = bench::ThreadAllocations() - a0, e = bench::Allocations() - e0;
+                const uint64_t b = sv::PhysicsWorld::LibraryAllocations() - b0;
+                ++frames;
+                allocations += a;
+                everywhere += e;
+                bullet += b;
+                if (engine.scene().objectCount() == o0) {
+                    ++steadyFrames;
+                    steadyAllocations += a;
+                    steadyEverywhere += e;
+                    steadyBullet += b;
+                }
+            }
+            bench::TraceAllocations(false);
+            // B: the store's navigation and physics alone.
+            bare.Begin();
+            for (int i = 0; i < kFramesPerMeasure; ++i) {
+                double c = 0, p = 0;
+                bare.Frame(c, p);
+                crowd.push_back(c);
+                physics.push_back(p);
+            }
+            bare.End();
+            // C: the lean reference.
+            for (int i = 0; i < kFramesPerMeasure; ++i) {
+                const bench::LeanReference::Times t = lean.Frame(kDt);
+                leanCrowd.push_back(t.crowdMs);
+                leanPhysics.push_back(t.physicsMs);
+                leanTotal.push_back(t.crowdMs + t.physicsMs);
+            }
+        }
+        state.SetIterationTime(Median(frame) / 1000.0);
+    }
+    const double f = double(frames ? frames : 1), sf = double(steadyFrames ? steadyFrames : 1);
+    state.counters["frame_ms"] = Median(frame);
+    state.counters["frame_p99_ms"] = [&] {
+        std::vector<double> v = frame;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
+    }();
+    state.counters["bare_crowd_ms"] = Median(crowd);
+    state.counters["bare_physics_ms"] = Median(physics);
+    state.counters["lean_crowd_ms"] = Median(leanCrowd);
+    state.counters["lean_physics_ms"] = Median(leanPhysics);
+    state.counters["lean_ms"] = Median(leanTotal);
+    state.counters["lean_agents"] = double(lean.agents());
+    state.counters["lean_items"] = double(lean.items());
+    state.counters["lean_statics"] = double(lean.statics());
+    state.counters["lean_triggers"] = double(lean.triggers());
+    state.counters["us_per_agent"] =
+        1000.0 * Median(frame) / double(std::max<size_t>(engine.navigation().agentCount(), 1));
+    // Heap allocations, malloc level: the main thread's (the frame's own), every thread's (the
+    // save writer and the navigation worker as well), and Bullet's own share.
+    state.counters["allocs_per_frame"] = double(allocations) / f;
+    state.counters["allocs_per_steady_frame"] = double(steadyAllocations) / sf;
+    state.counters["all_thread_allocs_per_steady_frame"] = double(steadyEverywhere) / sf;
+    state.counters["all_thread_allocs_per_frame"] = double(everywhere) / f;
+    state.counters["bullet_allocs_per_steady_frame"] = double(steadyBullet) / sf;
+    state.counters["bullet_allocs_per_frame"] = double(bullet) / f;
+    state.counters["frames"] = double(frames);
     state.counters["frames_with_builds"] = double(frames - steadyFrames);
-    state.counters["other_thread_allocs"] = double(elsewhere);
-    // Objects the pools had to build meanwhile.
-    state.counters["objects_built"] =
-        double(store.engine().scene().objectCount()) - double(objectsBefore);
-    // The slowest frame while the store was being built and filled (after the first).
+    state.counters["objects_built"] = double(engine.scene().objectCount()) - double(objectsBefore);
     state.counters["setup_worst_frame_ms"] = store.worstFrameMs();
     state.counters["setup_worst_frame_at_s"] = store.worstFrameAt();
     store.Report(state);
 }
-BENCHMARK(BM_StoreFrame)->Iterations(1200)->Unit(benchmark::kMicrosecond);
-
-// The crowd's step on the same store, without the game around it: the delta stays the last
-// frame's, so the agents walk on as they would.
-void BM_StoreCrowdUpdate(benchmark::State& state) {
-    if (!Ready(state)) return;
-    FullStore& store = FullStore::Get();
-    sv::NavigationSystem& nav = store.engine().navigation();
-    for (auto _ : state) nav.BeforeUpdate();
-    store.Report(state);
-}
-BENCHMARK(BM_StoreCrowdUpdate)->Iterations(1200)->Unit(benchmark::kMicrosecond);
-
-void BM_StorePhysicsStep(benchmark::State& state) {
-    if (!Ready(state)) return;
-    FullStore& store = FullStore::Get();
-    sv::PhysicsWorld& physics = store.engine().physics();
-    for (auto _ : state) physics.FixedStep(sv::Time::fixedDeltaTime());
-    store.Report(state);
-}
-BENCHMARK(BM_StorePhysicsStep)->Iterations(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreCrowd)->Arg(25)->Arg(50)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One rebuild per iteration: a stage opens (when one is still closed; otherwise the level is
 // set again, which asks for the same rebuild), and the frames run until the new meshes are in.
@@ -545,5 +708,8 @@ void BM_StoreDrawCallsGl(benchmark::State& state) {
     store.Report(state);
 }
 BENCHMARK(BM_StoreDrawCallsGl)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The big crowds last: the store's other measures run with the reference crowd.
+BENCHMARK(BM_StoreCrowd)->Name("BM_StoreCrowd")->Arg(200)->Arg(400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

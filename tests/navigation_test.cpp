@@ -191,6 +191,34 @@ TEST_P(AvoidancePriority, TheLessImportantAgentGivesWay) {
     }
 }
 
+// Standing agents sample no avoidance velocities (the crowd's costliest part); a walker still
+// steers around them, and each samples again as soon as it walks.
+TEST_F(NavTest, OnlyWalkingAgentsSampleAvoidance) {
+    Floor({0, 0, 0}, 30, 5);
+    ASSERT_TRUE(Surface()->BuildNavMesh());
+    // Within sight of each other: a walker would give way to either.
+    NavMeshAgent* standing = Agent("Standing", {0, 0, 0});
+    NavMeshAgent* other = Agent("Other", {2, 0, 1.5f});
+    NavMeshAgent* walker = Agent("Walker", {-3, 0, 0});
+    Steps(5);
+    EXPECT_EQ(nav.avoidingAgents(), 0u) << "nobody walks";
+    ASSERT_TRUE(walker->SetDestination({10, 0, 0}));
+    Steps(3);
+    EXPECT_EQ(nav.avoidingAgents(), 1u) << "the walker, near the others";
+    float closest = 100;
+    for (int i = 0; i < 60 * 10 && (walker->pathPending() || walker->hasPath()); ++i) {
+        engine.Step(kDt);
+        closest = std::min(closest, Flat(walker->transform()->position(), standing->transform()->position()));
+    }
+    EXPECT_LT(Flat(walker->transform()->position(), {10, 0, 0}), 0.3f);
+    EXPECT_GT(closest, 0.6f) << "walked into the one standing";
+    Steps(2);
+    EXPECT_EQ(nav.avoidingAgents(), 0u) << "arrived: it stands";
+    ASSERT_TRUE(other->SetDestination({-5, 0, 1.5f}));
+    Steps(3);
+    EXPECT_EQ(nav.avoidingAgents(), 1u) << "the other one, passing the one standing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Navigation, AvoidancePriority,
                          ::testing::Values(PriorityCase{10, 90}, PriorityCase{90, 10},
                                            PriorityCase{1, 100}),

@@ -135,6 +135,35 @@ TEST_F(LifecycleTest, DestroyedComponentLeavesItsObject) {
     EXPECT_EQ(Take(), (Log{"keep.Update", "keep.LateUpdate"}));
 }
 
+// Lists of components gathered from the scene are kept while the scene's structure version
+// stands still: it moves with every component that comes or goes, alone or with its object,
+// and stays put for what changes no membership (moving, reparenting, deactivating).
+TEST_F(LifecycleTest, StructureVersionMovesWhenComponentsComeOrGo) {
+    GameObject* go = scene.CreateGameObject("a");
+    GameObject* other = scene.CreateGameObject("b");
+    uint64_t v = scene.structureVersion();
+    const uint32_t own = go->componentsVersion();
+    auto* r = go->AddComponent<Recorder>("a");
+    EXPECT_GT(scene.structureVersion(), v) << "a component came";
+    EXPECT_NE(go->componentsVersion(), own);
+    v = scene.structureVersion();
+    go->transform()->SetPosition({1, 2, 3});
+    go->transform()->SetParent(other->transform());
+    go->SetActive(false);
+    go->SetActive(true);
+    engine.Step(0.001f);
+    EXPECT_EQ(scene.structureVersion(), v) << "nothing came or went";
+    scene.Destroy(r);
+    engine.Step(0.001f);
+    EXPECT_GT(scene.structureVersion(), v) << "a component went";
+    v = scene.structureVersion();
+    other->AddComponent<Recorder>("b");
+    v = scene.structureVersion();
+    scene.Destroy(other);  // and its child "a" with it
+    engine.Step(0.001f);
+    EXPECT_GT(scene.structureVersion(), v) << "objects went";
+}
+
 TEST_F(LifecycleTest, ReparentingUnderInactiveParentDisables) {
     GameObject* off = scene.CreateGameObject("off");
     off->SetActive(false);

@@ -242,6 +242,46 @@ TEST_F(PhysicsBodyTest, SwitchingKinematicMidFallStopsItAndItFollowsItsTransform
     ExpectNear(box->transform()->position(), {-1, 2, 0}, 1e-5f, "held again");
 }
 
+// A held product: its collider is off and its body kinematic. Bullet does not carry such a
+// body (it could touch nothing); it comes back where its transform is, at rest, as soon as it
+// has a collider again or turns dynamic, and then pushes, falls and is hit as before.
+TEST_F(PhysicsBodyTest, KinematicBodyWithoutCollidersLeavesBulletUntilItHasOneAgain) {
+    const size_t baseline = world().objectCount();  // the floor
+    GameObject* item = Box("item", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
+    Rigidbody* rb = Body(item, true, false);
+    Collider* collider = item->GetComponent<BoxCollider>();
+    EXPECT_EQ(world().objectCount(), baseline + 1);
+
+    collider->SetEnabled(false);  // picked up
+    EXPECT_EQ(world().objectCount(), baseline) << "a kinematic body with nothing to touch";
+    for (int i = 1; i <= 20; ++i) {  // carried fast: no speed may carry over from this
+        item->transform()->SetPosition({0.25f * i, 3, 0});
+        Steps(1);
+    }
+    EXPECT_EQ(world().objectCount(), baseline);
+    RaycastHit hit;
+    ASSERT_TRUE(sv::Physics::Raycast({5, 10, 0}, Vector3::down(), 20, &hit));
+    EXPECT_EQ(hit.collider->gameObject(), floor) << "nothing to hit above the floor";
+
+    collider->SetEnabled(true);  // laid on a shelf, collider on
+    EXPECT_EQ(world().objectCount(), baseline + 1);
+    ASSERT_TRUE(sv::Physics::Raycast({5, 10, 0}, Vector3::down(), 20, &hit));
+    EXPECT_EQ(hit.collider->gameObject(), item);
+    EXPECT_LT(rb->velocity().Magnitude(), 1e-4f) << "back in at rest";
+
+    collider->SetEnabled(false);
+    rb->SetKinematic(false);  // dropped: falls even before its collider comes back
+    rb->SetUseGravity(true);
+    EXPECT_EQ(world().objectCount(), baseline + 1);
+    Steps(5);
+    EXPECT_LT(item->transform()->position().y, 3.0f) << "a dynamic body falls";
+    collider->SetEnabled(true);
+    Steps(150);
+    ExpectNear(item->transform()->position(), {5, 0.25f, 0}, 0.03f, "lands on the floor below");
+    rb->SetKinematic(true);  // picked up again, collider still on: stays in the world
+    EXPECT_EQ(world().objectCount(), baseline + 1);
+}
+
 TEST_F(PhysicsBodyTest, GravityCanBeSwitchedOffAndOnWhileFalling) {
     GameObject* box = Box("item", {0, 5, 0});
     Rigidbody* rb = Body(box);
@@ -817,6 +857,52 @@ TEST_F(PhysicsTest, SteadyStateStepsAllocateNothing) {
     EXPECT_EQ(allocations.Count(), 0u) << "our side of the step";
     EXPECT_EQ(sv::PhysicsWorld::LibraryAllocations(), library) << "Bullet's side of the step";
     EXPECT_GT(zoneCount->stay, stays) << "the zone kept hearing the boxes inside it";
+}
+
+// Characters come and go through the pool (their objects deactivate and activate again) and
+// walk through a zone, so Bullet makes and drops proxies, pairs and contact algorithms all the
+// time. Once it has seen that, it takes nothing more from the heap, and the zone still hears
+// every visit.
+TEST_F(PhysicsTest, CharactersComingAndGoingAllocateNothingOnceWarm) {
+    Box("floor", {0, -0.5f, 0}, {40, 1, 40});
+    GameObject* zone = Box("zone", {0, 1, 0}, {2, 2, 2}, true);
+    ContactCounter* zoneCount = zone->AddComponent<ContactCounter>();
+    std::vector<GameObject*> walkers;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* w = scene().CreateGameObject("walker");
+        auto* capsule = w->AddComponent<CapsuleCollider>();
+        capsule->SetCenter({0, 0.9f, 0});
+        capsule->SetRadius(0.3f);
+        capsule->SetHeight(1.8f);
+        Body(w, true, false);
+        walkers.push_back(w);
+    }
+    // Each walker crosses the zone, leaves the world at the far side and comes back at the start.
+    auto round = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            for (size_t i = 0; i < walkers.size(); ++i) {
+                GameObject* w = walkers[i];
+                const int phase = (f + int(i) * 7) % 40;
+                if (phase == 0) w->SetActive(false);
+                if (phase == 5) {
+                    w->transform()->SetPosition({-4, 0, float(i) * 0.2f - 0.5f});
+                    w->SetActive(true);
+                }
+                if (w->activeSelf()) w->transform()->Translate({0.25f, 0, 0});
+            }
+            engine.Step(kDt);
+        }
+    };
+    round(400);
+    const uint64_t library = sv::PhysicsWorld::LibraryAllocations();
+    const uint64_t requests = sv::PhysicsWorld::LibraryRequests();
+    const int enters = zoneCount->enter;
+    sv::test::AllocationCounter allocations;
+    round(400);
+    EXPECT_EQ(allocations.Count(), 0u) << "our side";
+    EXPECT_EQ(sv::PhysicsWorld::LibraryAllocations(), library) << "Bullet's side, from the heap";
+    EXPECT_GT(sv::PhysicsWorld::LibraryRequests(), requests) << "Bullet did ask: the pool served it";
+    EXPECT_GE(zoneCount->enter - enters, 6 * 400 / 40 - 6) << "every crossing was heard";
 }
 
 }  // namespace

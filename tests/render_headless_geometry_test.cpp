@@ -63,6 +63,36 @@ TEST_P(HeadlessGeometry, VisibilityIsTheSameWithOrWithoutTheFrameGeometry) {
     }
 }
 
+// Without the frame geometry only the renderers someone reads are tested: one with a listener
+// on its object (from the moment the listener is added), one a reader follows (until it stops
+// following); a renderer nobody reads answers false and costs no camera test. With the
+// geometry built every renderer is tested, for drawing.
+TEST_P(HeadlessGeometry, OnlyRenderersSomeoneReadsAreTestedWithoutTheGeometry) {
+    MeshRenderer* unread = MakeRenderer({0, 0, 0});
+    MeshRenderer* heard = MakeRenderer({1, 0, 0});
+    MeshRenderer* followed = MakeRenderer({-1, 0, 0});
+    followed->FollowVisibility(true);
+    Step(2);
+    const bool built = GetParam();
+    EXPECT_EQ(unread->isVisible(), built) << "nobody reads it";
+    EXPECT_EQ(heard->isVisible(), built) << "its listener comes next";
+    EXPECT_TRUE(followed->isVisible());
+
+    auto* recorder = heard->gameObject()->AddComponent<VisibilityRecorder>();
+    Step(1);
+    EXPECT_TRUE(heard->isVisible());
+    EXPECT_EQ(recorder->events, built ? std::vector<bool>{} : std::vector<bool>{true})
+        << "heard from the frame its listener came";
+    EXPECT_EQ(render().stats().visibleRenderers, built ? 3u : 2u);
+
+    followed->FollowVisibility(false);
+    Step(1);
+    EXPECT_EQ(followed->isVisible(), built) << "no longer followed";
+    scene().Destroy(recorder);
+    Step(2);
+    EXPECT_EQ(heard->isVisible(), built) << "its listener went";
+}
+
 INSTANTIATE_TEST_SUITE_P(Render, HeadlessGeometry, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Built") : std::string("Skipped");

@@ -97,6 +97,11 @@ void Person::UpdateAnimations() {
 
     // Off-screen characters keep measuring but leave the animator and the dust alone.
     sv::SkinnedMeshRenderer* merged = _characterSkin ? _characterSkin->Merged() : nullptr;
+    if (merged != _followedBody.Get()) {
+        if (sv::SkinnedMeshRenderer* old = _followedBody.Get()) old->FollowVisibility(false);
+        if (merged) merged->FollowVisibility(true);
+        _followedBody = merged;
+    }
     if (!merged || !merged->isVisible()) return;
 
     const float share = LerpSpeedShare();

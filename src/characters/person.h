@@ -159,6 +159,9 @@ protected:
     sv::Vector3 _UIOffset{0, 3, 0};
 
 private:
+    // The merged body whose visibility the animation reads (followed, so a run that draws
+    // nothing still tests it against the camera).
+    sv::Handle<sv::SkinnedMeshRenderer> _followedBody;
     // Writes the carry weight to the animator's holding layer.
     void ApplyHoldingWeight(float weight);
     // The collector whose OnObjectsChange this person listens to (so a re-set-up does not

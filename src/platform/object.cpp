@@ -260,6 +260,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     scene_->OnComponentAttached(raw);
     return raw;
 }

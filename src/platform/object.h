@@ -223,6 +223,11 @@ public:
     // Defaults to all three; classes with many instances may narrow it.
     enum TickMask : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllTicks = 7 };
     virtual uint8_t Ticks() const { return kAllTicks; }
+    // Whether this class listens to OnBecameVisible / OnBecameInvisible. A run that draws
+    // nothing tests a renderer against the camera only when a component of its object listens
+    // (or a reader follows it, MeshRenderer::FollowVisibility). Classes that are sure they do not
+    // listen say so; the default counts as listening.
+    virtual bool HearsVisibility() const { return true; }
 
 protected:
     Component() = default;
@@ -302,6 +307,8 @@ public:
     T* GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or removed.
+    uint32_t componentsVersion() const { return componentsVersion_; }
 
 private:
     friend class Scene;
@@ -313,6 +320,7 @@ private:
     std::string tag_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    uint32_t componentsVersion_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set by the scene once the object is live
     bool destroyPending_ = false;

@@ -138,6 +138,7 @@ void Scene::DisableComponent(Component* c) {
 }
 
 void Scene::OnComponentAttached(Component* c) {
+    ++structureVersion_;
     if (loading_) return;
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_) return;
@@ -323,7 +324,11 @@ void Scene::DestroyComponentNow(Component* c) {
     if (onComponentDeleted) onComponentDeleted(c);
     auto& list = c->gameObject_->components_;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
-    if (it != list.end()) list.erase(it);  // deletes c
+    if (it != list.end()) {
+        ++structureVersion_;
+        ++c->gameObject_->componentsVersion_;
+        list.erase(it);  // deletes c
+    }
 }
 
 void Scene::DestroyNow(GameObject* go) {
@@ -352,6 +357,7 @@ void Scene::DestroyNow(GameObject* go) {
 }
 
 std::unique_ptr<GameObject> Scene::ReleaseObject(GameObject* go) {
+    ++structureVersion_;
     size_t idx = go->sceneIndex_;
     if (idx >= objects_.size() || objects_[idx].get() != go) return nullptr;
     std::unique_ptr<GameObject> out = std::move(objects_[idx]);
@@ -412,6 +418,7 @@ std::vector<std::unique_ptr<GameObject>> Scene::TakePersistentObjects() {
 }
 
 void Scene::AdoptPersistentObjects(std::vector<std::unique_ptr<GameObject>> objs) {
+    ++structureVersion_;
     for (auto& o : objs) {
         GameObject* go = o.get();
         go->scene_ = this;

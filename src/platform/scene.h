@@ -39,6 +39,9 @@ public:
     GameObject* FindByPersistentId(std::string_view id) const;
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // Changes whenever a component joins or leaves the scene (with its object or alone): a list
+    // of components gathered from the scene stays complete and valid while it is unchanged.
+    uint64_t structureVersion() const { return structureVersion_; }
 
     template <class T>
     void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
@@ -116,6 +119,7 @@ private:
     std::vector<std::unique_ptr<Prefab>> prefabs_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // every object, any depth
     std::vector<GameObject*> roots_;
+    uint64_t structureVersion_ = 0;
     std::vector<TickEntry> ticks_;
     size_t tickCount_ = 0;
     bool ticksHaveHoles_ = false;

@@ -188,7 +188,12 @@ private:
     float avoidTime_[kAvoidSlots] = {};
 
     // Pay
-    mutable std::vector<ShelfInfo*> zones_;  // the scene's shelf zones, gathered when choosing
+    // The scene's shelf zones (inactive ones too), gathered again only when the scene's
+    // structure changed since (zonesVersion_ after zonesLoads_ loads).
+    mutable std::vector<ShelfInfo*> zones_;
+    mutable uint64_t zonesVersion_ = 0;
+    mutable uint32_t zonesLoads_ = 0;
+    mutable bool zonesListed_ = false;
     sv::Handle<ShelfInfo> zone_;
     sv::Handle<Unlocker> unlocker_;
     bool holding_ = false;   // the pay button is held down

@@ -89,8 +89,14 @@ Unlocker* Autopilot::NextUnlock(ShelfInfo** zone) const {
     *zone = nullptr;
     const LevelObjectManager* levels = LevelObjectManager::I();
     if (!levels) return nullptr;
-    zones_.clear();
-    engine_.scene().FindObjectsOfType(zones_);
+    const sv::Scene& scene = engine_.scene();
+    if (!zonesListed_ || zonesVersion_ != scene.structureVersion() || zonesLoads_ != engine_.sceneLoadCount()) {
+        zones_.clear();
+        scene.FindObjectsOfType(zones_, true);
+        zonesListed_ = true;
+        zonesVersion_ = scene.structureVersion();
+        zonesLoads_ = engine_.sceneLoadCount();
+    }
     auto zoneOf = [&](const Unlocker* u) -> ShelfInfo* {
         for (ShelfInfo* info : zones_)
             if (info->Unlocker() == u && info->isActiveAndEnabled() && info->Trigger()) return info;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "products/level_manager.h"
 #include "checkout/cashbox.h"
@@ -27,6 +26,7 @@ void StoreChecks::Invariant::Record(bool holds, const std::string& why) {
 StoreChecks::StoreChecks(sv::Engine& engine) : engine_(engine) {
     cashboxes_.reserve(16);
     taken_.reserve(16);
+    built_.reserve(16);
     standing_.reserve(64);
 }
 
@@ -86,8 +86,33 @@ void StoreChecks::Observe() {
     }
 }
 
+void StoreChecks::RefreshLists() {
+    const sv::Scene& scene = engine_.scene();
+    if (listed_ && listedVersion_ == scene.structureVersion() && listedLoads_ == engine_.sceneLoadCount())
+        return;
+    listed_ = true;
+    listedVersion_ = scene.structureVersion();
+    listedLoads_ = engine_.sceneLoadCount();
+    items_.clear();
+    containers_.clear();
+    members_.clear();
+    agents_.clear();
+    scene.FindObjectsOfType(items_, true);
+    scene.FindObjectsOfType(containers_, true);
+    scene.FindObjectsOfType(members_, true);
+    scene.FindObjectsOfType(agents_, true);
+    itemIndex_.clear();
+    itemMembers_.clear();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        itemIndex_.emplace_back(items_[i], uint32_t(i));
+        itemMembers_.push_back(items_[i]->GetComponent<sv::PoolMember>());
+    }
+    std::sort(itemIndex_.begin(), itemIndex_.end());
+}
+
 void StoreChecks::Check() {
     ++checked_;
+    RefreshLists();
     if (sawBalance_)
         balance_.Record(!(lowestBalance_ < 0), sv::Format("lowest balance {}", lowestBalance_));
     CheckProducts();
@@ -134,13 +159,11 @@ void StoreChecks::CheckStuck() {
     // there means nobody standing longer than the limit goes unreported.
     const double previous = lastStuckCheck_ < 0 ? now : lastStuckCheck_;
     lastStuckCheck_ = now;
-    agents_.clear();
-    engine_.scene().FindObjectsOfType(agents_, false);
     for (StandingAgent& s : standing_) s.seen = false;
     bool ok = true;
     std::string why;
     for (sv::NavMeshAgent* agent : agents_) {
-        if (!agent->isActiveAndEnabled()) continue;
+        if (!agent->isActiveAndEnabled()) continue;  // inactive characters (the pool's) too
         const sv::Vector3 at = agent->transform()->position();
         // Somewhere to go: a path followed or searched for, and not yet within stopping distance.
         const sv::Vector3 d = agent->destination() - at;
@@ -192,21 +215,21 @@ void StoreChecks::CheckStuck() {
 }
 
 void StoreChecks::CheckProducts() {
-    items_.clear();
-    containers_.clear();
-    engine_.scene().FindObjectsOfType(items_, true);
-    engine_.scene().FindObjectsOfType(containers_, true);
-    std::unordered_map<const Collectible*, int> holders;
-    holders.reserve(items_.size() * 2 + 16);
+    // How many containers list each product (a product of another scene is not counted).
+    holders_.assign(items_.size(), 0);
     for (const Collector* c : containers_)
-        for (const Collectible* item : c->Objects()) ++holders[item];
+        for (const Collectible* item : c->Objects()) {
+            const auto it = std::lower_bound(itemIndex_.begin(), itemIndex_.end(),
+                                             std::pair<const Collectible*, uint32_t>(item, 0));
+            if (it != itemIndex_.end() && it->first == item) ++holders_[it->second];
+        }
     bool ok = true;
     std::string why;
-    for (const Collectible* item : items_) {
-        const sv::PoolMember* member = item->GetComponent<sv::PoolMember>();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const Collectible* item = items_[i];
+        const sv::PoolMember* member = itemMembers_[i];
         const bool pooled = member && !member->taken;
-        const auto it = holders.find(item);
-        const int held = it == holders.end() ? 0 : it->second;
+        const int held = holders_[i];
         const char* fault = nullptr;
         if (held > 1)
             fault = "held by several containers";
@@ -242,12 +265,10 @@ void StoreChecks::CheckCounter() {
 }
 
 void StoreChecks::CheckPool() {
-    members_.clear();
     taken_.clear();
-    engine_.scene().FindObjectsOfType(members_, true);
     // Built per template, then compared with what the pool holds free.
-    std::vector<std::pair<const sv::Prefab*, size_t>> built;
-    built.reserve(16);
+    std::vector<std::pair<const sv::Prefab*, size_t>>& built = built_;
+    built.clear();
     for (const sv::PoolMember* m : members_) {
         auto it = std::find_if(built.begin(), built.end(),
                                [&](const auto& b) { return b.first == m->prefab; });

@@ -105,6 +105,8 @@ private:
     };
     void WatchNewCashboxes();
     void Unwatch();
+    // The components the checks walk, gathered again only when the scene's structure changed.
+    void RefreshLists();
     void CheckProducts();
     void CheckCounter();
     void CheckPool();
@@ -139,13 +141,24 @@ private:
     };
     std::vector<StandingAgent> standing_;
     double lastStuckCheck_ = -1;
-    std::vector<sv::NavMeshAgent*> agents_;
     std::vector<sv::Transform*> transforms_;
 
-    // Working lists, reused between checks.
+    // Every product, container, pool member and navigation agent of the scene (inactive ones
+    // too), as of the scene's structure version listedVersion_ after listedLoads_ loads.
     std::vector<Collectible*> items_;
+    std::vector<const sv::PoolMember*> itemMembers_;  // each product's pool membership, or null
     std::vector<Collector*> containers_;
     std::vector<sv::PoolMember*> members_;
+    std::vector<sv::NavMeshAgent*> agents_;
+    uint64_t listedVersion_ = 0;
+    uint32_t listedLoads_ = 0;
+    bool listed_ = false;
+    // The products by address, with their place in items_, to count their holders.
+    std::vector<std::pair<const Collectible*, uint32_t>> itemIndex_;
+
+    // Working lists, reused between checks.
+    std::vector<int> holders_;
+    std::vector<std::pair<const sv::Prefab*, size_t>> built_;
     std::vector<std::pair<const sv::Prefab*, size_t>> taken_;
 };
 

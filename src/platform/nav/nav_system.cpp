@@ -214,6 +214,13 @@ bool NavigationSystem::BuildNow(NavMeshSurface& s) {
     return true;
 }
 
+size_t NavigationSystem::avoidingAgents() const {
+    size_t n = 0;
+    for (const NavMeshAgent* a : agents_)
+        if (a->crowdIndex_ >= 0 && a->avoiding_ && a->obstacleAvoidance_ != NavMeshAgent::ObstacleAvoidance::None) ++n;
+    return n;
+}
+
 bool NavigationSystem::buildsInFlight() const {
     for (const NavMeshSurface* s : surfaces_)
         if (s->building_) return true;
@@ -555,6 +562,10 @@ void NavigationSystem::FinishSearch(NavMeshAgent& a) {
     a.following_ = true;
     a.partial_ = partial;
     a.remaining_ = Dist(ag->npos, target);
+    if (!a.avoiding_ && a.pushingFor_ <= 0) {  // it stood without avoidance: walks with it
+        a.avoiding_ = true;
+        ApplyParams(a);
+    }
 }
 
 void NavigationSystem::ProcessPaths() {
@@ -723,6 +734,9 @@ void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {
                 dtVcopy(ag->npos, ag->corridor.getPos());
         }
     }
+    // Standing agents (no path, or waiting for one) sample no velocities: the others still
+    // steer around them, and the crowd still keeps them apart.
+    if (!a.following_) avoid = false;
     if (avoid != a.avoiding_ || paramsChanged) {
         a.avoiding_ = avoid;
         ApplyParams(a);

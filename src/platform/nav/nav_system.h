@@ -13,7 +13,8 @@
 //   4. each surface's crowd steps by the scaled frame time (steering, avoidance, collisions),
 //   5. agents write their position and facing to their transforms, arrivals stop (within the
 //      stopping distance), and each agent's avoidance is set for the next frame from the
-//      priorities of its neighbours; an agent the avoidance has held still for a second while
+//      priorities of its neighbours (an agent standing still samples nothing: the others steer
+//      around it); an agent the avoidance has held still for a second while
 //      it wants to walk (a jam where everyone waits for everyone) walks on without avoidance
 //      for a second; one that presses on for two seconds without leaving its spot, whatever
 //      the avoidance does (two touching head-on on one line), steps to its right.
@@ -95,6 +96,9 @@ public:
     size_t agentCount() const { return agents_.size(); }
     size_t surfaceCount() const { return surfaces_.size(); }
     uint64_t buildsStarted() const { return buildsStarted_; }
+    // Agents whose crowd steering samples velocities around their neighbours this frame (the
+    // walking ones; standing agents sample nothing).
+    size_t avoidingAgents() const;
 
 private:
     struct Job;

@@ -61,6 +61,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     uint8_t Ticks() const override { return 0; }
+    bool HearsVisibility() const override { return false; }
 
     // Physics world use.
     struct Body;
@@ -177,6 +178,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     uint8_t Ticks() const override { return 0; }
+    bool HearsVisibility() const override { return false; }
 
     struct Body;
     Body* body() const { return body_.get(); }

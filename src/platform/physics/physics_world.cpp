@@ -3,11 +3,9 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <mutex>
 
+#include "platform/physics/bullet_memory.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -19,13 +17,12 @@ using namespace phys;
 namespace {
 
 PhysicsWorld* g_world = nullptr;
-std::atomic<uint64_t> g_libraryAllocations{0};
 
-void* CountingAlloc(size_t size) {
-    g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountingFree(void* p) { std::free(p); }
+// Bullet's allocations go through the recycling heap (bullet_memory.h) from the start of the
+// program, before any Bullet object can exist: a block must be freed by the allocator that
+// made it.
+void InstallBulletHeap() { btAlignedAllocSetCustom(BulletAllocate, BulletFree); }
+const bool g_bulletHeapInstalled = (InstallBulletHeap(), true);
 
 // A kinematic body whose transform moved farther than this in one step was placed there, not
 // swept there: it gets no velocity from the jump (metres).
@@ -110,8 +107,7 @@ struct PhysicsWorld::Impl {
 };
 
 PhysicsWorld::PhysicsWorld() {
-    static std::once_flag counting;
-    std::call_once(counting, [] { btAlignedAllocSetCustom(CountingAlloc, CountingFree); });
+    (void)g_bulletHeapInstalled;
     impl_ = std::make_unique<Impl>();
     impl_->world.setGravity(ToBt(gravity_));
     // Static colliders update their bounds when they move; the rest are active anyway.
@@ -136,7 +132,8 @@ PhysicsWorld* PhysicsWorld::Current() { return g_world; }
 
 size_t PhysicsWorld::objectCount() const { return size_t(impl_->world.getNumCollisionObjects()); }
 
-uint64_t PhysicsWorld::LibraryAllocations() { return g_libraryAllocations.load(std::memory_order_relaxed); }
+uint64_t PhysicsWorld::LibraryAllocations() { return BulletSystemAllocations(); }
+uint64_t PhysicsWorld::LibraryRequests() { return BulletRequests(); }
 
 // ---------------------------------------------------------------------------------------------
 // 2. Membership
@@ -199,6 +196,7 @@ void PhysicsWorld::Attach(Collider& c) {
         rbb.compound.addChildShape(b.partPose, b.shape.get());
         rbb.parts.push_back(&c);
         UpdateMass(*rb);
+        UpdatePresence(*rb);
         return;
     }
 
@@ -248,6 +246,7 @@ void PhysicsWorld::Detach(Collider& c) {
             if (moved != &c) moved->body_->childIndex = i;
             b.childIndex = -1;
             UpdateMass(*rb);
+            UpdatePresence(*rb);
         } else {
             auto it = std::find(rbb.triggers.begin(), rbb.triggers.end(), &c);
             if (it != rbb.triggers.end()) {
@@ -304,8 +303,8 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     o.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     o.setDeactivationTime(0);
     UpdateMass(rb);
-    AddBodyObject(rb);
     RehomeSubtree(rb.gameObject());  // colliders below it join the body
+    UpdatePresence(rb);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -327,9 +326,17 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
     bodies_.pop_back();
     b.world = nullptr;
     // Its colliders go to the next body up, or become static. Pairs are kept: they belong to
-    // the colliders, which stay in the world.
-    while (!b.parts.empty()) Rehome(*b.parts.back());
-    while (!b.triggers.empty()) Rehome(*b.triggers.back());
+    // the colliders, which stay in the world. Colliders on an object going inactive with the
+    // body (a character returned to the pool) hear OnDisable in a moment and leave the world:
+    // they are only taken off the body, not put back in as static for that moment.
+    auto leave = [this](Collider& c) {
+        if (c.gameObject()->activeInHierarchy())
+            Rehome(c);
+        else
+            Detach(c);
+    };
+    while (!b.parts.empty()) leave(*b.parts.back());
+    while (!b.triggers.empty()) leave(*b.triggers.back());
 }
 
 void PhysicsWorld::AddBodyObject(Rigidbody& rb) {
@@ -348,6 +355,33 @@ void PhysicsWorld::RemoveBodyObject(Rigidbody& rb) {
     if (!b.inBullet) return;
     impl_->world.removeRigidBody(b.object.get());
     b.inBullet = false;
+}
+
+void PhysicsWorld::UpdatePresence(Rigidbody& rb) {
+    Rigidbody::Body& b = *rb.body_;
+    if (b.world != this) return;  // leaving the world: it stays out
+    // A kinematic body without a solid part touches nothing and nothing touches it: Bullet need
+    // not carry it (a held product, whose collider is off). Its triggers are objects of their
+    // own and keep working; a dynamic body stays in to fall.
+    const bool wanted = !rb.isKinematic_ || !b.parts.empty();
+    if (wanted == b.inBullet) return;
+    if (!wanted) {
+        RemoveBodyObject(rb);
+        return;
+    }
+    // Back in where its transform is now, at rest: the way there was not a sweep.
+    btRigidBody& o = *b.object;
+    const btTransform pose = PoseOf(rb.transform());
+    o.setWorldTransform(pose);
+    o.setInterpolationWorldTransform(pose);
+    if (rb.isKinematic_) {
+        o.setLinearVelocity(btVector3(0, 0, 0));
+        o.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    o.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    o.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b.seenVersion = rb.transform()->version();
+    AddBodyObject(rb);
 }
 
 void PhysicsWorld::UpdateMass(Rigidbody& rb) {
@@ -402,7 +436,7 @@ void PhysicsWorld::BodyModeChanged(Rigidbody& rb) {
     o.forceActivationState(rb.isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     o.setDeactivationTime(0);
     UpdateMass(rb);
-    AddBodyObject(rb);
+    UpdatePresence(rb);
 }
 
 void PhysicsWorld::ShapeChanged(Collider& c) {
@@ -432,7 +466,11 @@ void PhysicsWorld::WakeAround(Collider& c) {
 
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0)) return;
+    // Bullet's step updates the bounds of every awake object itself: the sync leaves those to
+    // it and updates only the sleeping ones it moves (static colliders).
+    boundsInStep_ = true;
     SyncTransforms();
+    boundsInStep_ = false;
     impl_->world.stepSimulation(dt, 0);  // no sub-stepping: exactly one step of dt
     for (Rigidbody* rb : bodies_) {
         if (rb->isKinematic_) continue;
@@ -478,7 +516,7 @@ void PhysicsWorld::SyncCollider(Collider& c, bool force) {
     if (!b.own) return;
     b.own->setWorldTransform(ShapePose(c));
     if (b.inBullet) {
-        impl_->world.updateSingleAabb(b.own);
+        if (!(boundsInStep_ && b.own->isActive())) impl_->world.updateSingleAabb(b.own);
         if (b.own == b.solid.get()) WakeAround(c);
     }
 }
@@ -501,7 +539,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
                           kJumpDistance * kJumpDistance;
         o.setWorldTransform(pose);
         if (jump) o.setInterpolationWorldTransform(pose);
-        if (b.inBullet) impl_->world.updateSingleAabb(&o);
+        if (b.inBullet && !boundsInStep_) impl_->world.updateSingleAabb(&o);  // always awake
         return;
     }
     if (tr->version() == b.seenVersion) return;
@@ -511,7 +549,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
     o.setWorldTransform(pose);
     o.setInterpolationWorldTransform(pose);
     o.activate(true);
-    if (b.inBullet) impl_->world.updateSingleAabb(&o);
+    if (b.inBullet && !boundsInStep_) impl_->world.updateSingleAabb(&o);  // woken just now
 }
 
 // ---------------------------------------------------------------------------------------------

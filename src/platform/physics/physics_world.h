@@ -4,7 +4,8 @@
 //
 // 1. FixedStep(dt), after FixedUpdate in every 50 Hz step:
 //    a. sync: static colliders, triggers and kinematic bodies take the pose (and lossyScale) of
-//       their transforms; a dynamic body whose transform was moved by code is teleported there,
+//       their transforms; a dynamic body whose transform was moved by code is teleported there
+//       (the bounds of awake objects are left to Bullet's step, which updates them anyway),
 //    b. Bullet steps exactly once by dt,
 //    c. every awake dynamic body writes its world position and rotation to its transform,
 //    d. contacts are compared with the previous step's and the callbacks are delivered.
@@ -28,9 +29,13 @@
 //    its Exits at once, before a destroyed collider is deleted.
 //    When a scene unloads, its colliders and bodies leave the world silently (no Exit).
 //
+//    A kinematic body with no solid part of its own (a held product whose collider is off) is
+//    kept out of Bullet's world until it gets one or turns dynamic: it could touch nothing,
+//    and Bullet would update it every step, as it never sleeps.
+//
 // 3. Steady state allocates nothing on our side: the collider, body, pair and event lists are
-//    reserved and reused, shapes are rebuilt in place. LibraryAllocations() counts Bullet's own
-//    allocations for tests that check it.
+//    reserved and reused, shapes are rebuilt in place. Bullet's own blocks are recycled
+//    (bullet_memory.h); LibraryAllocations() counts what it still takes from the system.
 #pragma once
 
 #include <cstddef>
@@ -80,8 +85,11 @@ public:
     size_t bodyCount() const { return bodies_.size(); }
     size_t objectCount() const;  // Bullet collision objects in the world
     size_t pairCount() const { return pairs_.size(); }
-    // Heap allocations Bullet has made since start-up (all worlds).
+    // Heap allocations made for Bullet since start-up (all worlds): blocks Bullet frees are kept
+    // and handed out again (bullet_memory.h), so a steady world makes none.
     static uint64_t LibraryAllocations();
+    // Blocks Bullet has asked for since start-up, served from the kept ones or not.
+    static uint64_t LibraryRequests();
 
 private:
     struct Impl;
@@ -110,6 +118,7 @@ private:
     void RehomeSubtree(GameObject* go);
     void RemoveBodyObject(Rigidbody& rb);
     void AddBodyObject(Rigidbody& rb);
+    void UpdatePresence(Rigidbody& rb);  // in Bullet's world, or out of it while it touches nothing
     void UpdateMass(Rigidbody& rb);
     void SyncCollider(Collider& c, bool force);
     void SyncBody(Rigidbody& rb);
@@ -135,6 +144,7 @@ private:
     std::vector<Event> queue_;           // events waiting for delivery
     std::vector<Handle<Component>> targets_;  // receivers of the event being delivered
     bool draining_ = false;
+    bool boundsInStep_ = false;  // the sync runs just before Bullet's step updates bounds
     uint32_t epoch_ = 0;  // bumped when a scene unloads; delivery in progress stops
 };
 

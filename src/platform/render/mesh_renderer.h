@@ -119,8 +119,15 @@ public:
     const MeshData* dynamicMesh() const { return dynamic_; }
 
     // Last visibility answer of the camera test (false until the first render step, and false
-    // again once the renderer is disabled).
+    // again once the renderer is disabled). A run that draws nothing (the headless game) tests
+    // only the renderers someone follows: a component of the renderer's object that hears
+    // OnBecameVisible / OnBecameInvisible (Component::HearsVisibility), or a reader elsewhere
+    // that said so with FollowVisibility; the others answer false.
     bool isVisible() const { return visible_; }
+    // A reader of isVisible() on another object (a character reading its body's) follows the
+    // answer while it needs it; calls nest (each true is undone by one false).
+    void FollowVisibility(bool follow) { followers_ += follow ? 1 : (followers_ > 0 ? -1 : 0); }
+    bool HearsVisibility() const override { return false; }
     // World-space bounds used by the last camera test.
     const Bounds& bounds() const { return cache_.worldBounds; }
 
@@ -144,6 +151,10 @@ private:
     Material* material_ = nullptr;
     bool castShadows_ = true;
     bool visible_ = false;
+    int followers_ = 0;
+    // Whether a component of this object hears visibility, as of componentsVersion heardAt_.
+    bool heard_ = false;
+    uint32_t heardAt_ = ~0u;
     const MeshData* dynamic_ = nullptr;
     RenderWorld* world_ = nullptr;
     int32_t slot_ = -1;

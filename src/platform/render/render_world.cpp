@@ -298,6 +298,14 @@ void RenderWorld::Collect() {
         return;
     }
     for (MeshRenderer* r : renderers_) {
+        if (!geometry && !Followed(*r)) {
+            // Nothing draws it and nobody reads the answer: no camera test.
+            if (r->visible_) {
+                r->visible_ = false;
+                events_.push_back({Handle<GameObject>(r->gameObject()), false});
+            }
+            continue;
+        }
         Transform* t = r->transform();
         MeshRenderer::Cache& cache = r->cache_;
         const MeshData* dyn = r->dynamic_;
@@ -333,6 +341,17 @@ void RenderWorld::Collect() {
             EmitPrimitives(*r, visible, caster);
         }
     }
+}
+
+bool RenderWorld::Followed(MeshRenderer& r) {
+    if (r.followers_ > 0) return true;
+    const GameObject* go = r.gameObject();
+    if (r.heardAt_ != go->componentsVersion()) {
+        r.heardAt_ = go->componentsVersion();
+        r.heard_ = false;
+        for (const auto& c : go->components()) r.heard_ = r.heard_ || c->HearsVisibility();
+    }
+    return r.heard_;
 }
 
 void RenderWorld::EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shadowPass) {

@@ -7,7 +7,8 @@
 //       picks the live one, blends, and moves the camera (virtual_camera.h);
 //    b. view: the main camera's matrices at the viewport's aspect ratio; the light and, when
 //       shadows are on, the light's box around what the camera looks at;
-//    c. culling: every enabled MeshRenderer's world bounds against the camera frustum. A change
+//    c. culling: every enabled MeshRenderer's world bounds against the camera frustum (when no
+//       geometry is built, only the renderers someone follows, MeshRenderer::isVisible). A change
 //       of the answer flips MeshRenderer::isVisible() and queues OnBecameVisible or
 //       OnBecameInvisible for the components of the renderer's object (a renderer disabled
 //       while visible queues OnBecameInvisible). Without a main camera nothing is visible;
@@ -50,7 +51,7 @@ class VirtualCamera;
 // The active rendering-pipeline settings (the quality switches of the whole renderer).
 struct RenderPipelineSettings {
     bool shadows = true;          // lights may cast shadows at all
-    int shadowResolution = 2048;  // shadow map texels per side [Limit: 256..8192]
+    int shadowResolution = 1024;  // shadow map texels per side [Limit: 256..8192]
     float shadowDistance = 30;    // metres of the view around the camera's focus with shadows
     // Without a screen, whether the frame's geometry (instances, posed characters, batches) is
     // still built. Tests and tools read it; the headless game turns it off and keeps only the
@@ -147,6 +148,8 @@ private:
     void PrepareView(Camera* camera);
     void PrepareLight();
     void Collect();
+    // Someone reads this renderer's visibility (see MeshRenderer::isVisible).
+    static bool Followed(MeshRenderer& r);
     void EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shadowPass);
     void EmitDynamic(const MeshRenderer& r, bool shadowPass);
     void BuildBatches();

@@ -1,0 +1,67 @@
+#include "platform/physics/bullet_memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace sv::phys {
+
+namespace {
+
+constexpr size_t kGranule = 16;  // size classes step by this; blocks stay 16-byte aligned
+constexpr size_t kClasses = kLargestPooled / kGranule;
+constexpr uint32_t kUnpooled = 0;
+
+// Sits in front of every block: which free list takes it back.
+struct alignas(16) Header {
+    uint32_t sizeClass;
+};
+static_assert(sizeof(Header) == 16, "blocks keep malloc's 16-byte alignment");
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+std::mutex g_mutex;  // worlds may live on other threads (tests); the lock is uncontended
+FreeBlock* g_free[kClasses + 1] = {};
+std::atomic<uint64_t> g_system{0};
+std::atomic<uint64_t> g_requests{0};
+
+}  // namespace
+
+void* BulletAllocate(size_t size) {
+    g_requests.fetch_add(1, std::memory_order_relaxed);
+    const uint32_t sizeClass = size <= kLargestPooled ? uint32_t((size + kGranule - 1) / kGranule) : kUnpooled;
+    if (sizeClass != kUnpooled) {
+        std::lock_guard lock(g_mutex);
+        if (FreeBlock* block = g_free[sizeClass]) {
+            g_free[sizeClass] = block->next;
+            return block;
+        }
+    }
+    const size_t bytes = sizeClass != kUnpooled ? size_t(sizeClass) * kGranule : size;
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (bytes ? bytes : 1)));
+    if (!header) return nullptr;
+    g_system.fetch_add(1, std::memory_order_relaxed);
+    header->sizeClass = sizeClass;
+    return header + 1;
+}
+
+void BulletFree(void* block) {
+    if (!block) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    const uint32_t sizeClass = header->sizeClass;
+    if (sizeClass == kUnpooled) {
+        std::free(header);
+        return;
+    }
+    auto* free = static_cast<FreeBlock*>(block);
+    std::lock_guard lock(g_mutex);
+    free->next = g_free[sizeClass];
+    g_free[sizeClass] = free;
+}
+
+uint64_t BulletSystemAllocations() { return g_system.load(std::memory_order_relaxed); }
+uint64_t BulletRequests() { return g_requests.load(std::memory_order_relaxed); }
+
+}  // namespace sv::phys
