@@ -6,6 +6,7 @@
 #include "economy/player_manager.h"
 #include "economy/sounds_manager.h"
 #include "platform/pool.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/time.h"
 #include "products/collectible.h"
 #include "products/collectible_so.h"
@@ -364,6 +365,11 @@ void VisibleObserver::Reflect(sv::FieldTable<VisibleObserver>& t) {
 
 void VisibleObserver::Awake() {
     if (!_collector) _collector = gameObject()->GetComponentInParent<Collector>();
+}
+
+void VisibleObserver::Start() {
+    const sv::MeshRenderer* renderer = GetComponent<sv::MeshRenderer>();
+    if (renderer && _collector) _collector->OnChangedVisible(renderer->isVisible());
 }
 
 void VisibleObserver::OnBecameVisible() {
