@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/crowd_samples.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "app/store_checks.h"
@@ -61,6 +62,7 @@ int RunHeadless(const Options& options) {
     std::unique_ptr<Autopilot> autopilot;
     if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
     double nextCheck = 1.0;  // the full checks run once a simulated second
+    CrowdSamples crowd(options.durationSeconds);
 
     const auto wallStart = Clock::now();
     auto nextFrame = wallStart;
@@ -73,6 +75,7 @@ int RunHeadless(const Options& options) {
         times.Add(std::chrono::duration<double, std::milli>(t1 - t0).count());
         ++frames;
         checks.Observe();
+        crowd.Observe(sv::Time::time());
         if (sv::Time::time() >= nextCheck) {
             checks.Check();
             nextCheck = sv::Time::time() + 1.0;
@@ -88,6 +91,7 @@ int RunHeadless(const Options& options) {
 
     sv::Summary summary = BuildRunReport(engine, frames, wallSeconds, times);
     AddStoreReport(summary, checks, autopilot.get());
+    summary.Set("crowd", crowd.ToSummary());
     if (!WriteReport(summary, options.summaryPath)) return 1;
     // A played run that broke a rule of the store is a failed run, whatever the summary's reader.
     if (options.autopilot && !checks.allOk()) {
