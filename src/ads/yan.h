@@ -7,6 +7,7 @@
 //   onAdRewardedEvent           a rewarded ad granted its reward
 //   onAdRewardedLoadedEvent     a rewarded ad finished loading
 //   onAdShowFailedEvent         a rewarded ad was dismissed (rewarded or not): end the offer
+//   onRewardedShowFailedEvent   a rewarded ad could not be shown: the offer may be tried again
 //   onInterstitialAdShownEvent  an interstitial is on screen
 //   onInterstitialClosedEvent   an interstitial was dismissed
 //
@@ -102,6 +103,7 @@ public:
     sv::Event<AdEventArgs> onAdRewardedEvent;
     sv::Event<AdEventArgs> onAdRewardedLoadedEvent;
     sv::Event<AdEventArgs> onAdShowFailedEvent;
+    sv::Event<AdEventArgs> onRewardedShowFailedEvent;
     sv::Event<AdEventArgs> onInterstitialAdShownEvent;
     sv::Event<AdEventArgs> onInterstitialClosedEvent;
 
@@ -121,6 +123,8 @@ private:
     void HandleRewarded(sv::AdReward reward);
     void HandleRewardedAdDismissed();
     void HandleRewardedClicked() { Pause(); }
+    // A tap on the banner: logged and sent to analytics (the network opens the page).
+    void HandleBannerClicked();
     void HandleAppOpenDismissed();
     void Ignore() {}
     void IgnoreText(const std::string&) {}

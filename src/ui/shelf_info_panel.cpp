@@ -321,6 +321,12 @@ void ShelfInfoPanel::ButtonPressed() {
             if (watchingVideo) break;
             YAN* ads = YAN::I();
             if (!ads) break;
+            if (!ads->RewardedAvailable()) {
+                // Nothing loaded (no fill, a network error): ask for one and let the next press
+                // try again rather than wait for an ad that may never come.
+                ads->ShowRewardedVideo();
+                break;
+            }
             watchingVideo = true;
             AttachAdListeners();
             ads->ShowRewardedVideo();
@@ -364,6 +370,7 @@ void ShelfInfoPanel::AttachAdListeners() {
     RemoveAdListeners();
     ads->onAdRewardedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
     ads->onAdShowFailedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->onRewardedShowFailedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 void ShelfInfoPanel::RemoveAdListeners() {
@@ -372,6 +379,8 @@ void ShelfInfoPanel::RemoveAdListeners() {
     ads->onAdRewardedEvent.RemoveListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
     ads->onAdShowFailedEvent.RemoveListener(this,
                                             &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->onRewardedShowFailedEvent.RemoveListener(this,
+                                                  &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 void ShelfInfoPanel::RewardedVideoOnAdRewardedEvent(AdEventArgs) {
