@@ -229,6 +229,26 @@ TEST_F(BotManagerTest, BotsSpawnOnTheMeshAtTheSpawnerOneDelayApart) {
     }
 }
 
+TEST_F(BotManagerTest, BotsHandedOutTogetherDoNotAppearOnTopOfOneAnother) {
+    sv::SeededRandomSource seeded(3);
+    sv::Random::SetSource(&seeded);
+    Steps(12);  // past the pre-spawn window
+    manager->SetSpawnDelay(0);
+    manager->SetBotsCount(16);
+    engine.Step(kDt);  // all sixteen in one frame, none has moved
+    ASSERT_EQ(manager->BotsCount(), 16);
+    float closest = 1e9f;
+    const auto& bots = manager->Bots();
+    for (size_t i = 0; i < bots.size(); ++i)
+        for (size_t j = i + 1; j < bots.size(); ++j) {
+            sv::Vector3 d = bots[i]->transform()->position() - bots[j]->transform()->position();
+            d.y = 0;
+            closest = std::min(closest, d.Magnitude());
+        }
+    sv::Random::SetSource(nullptr);
+    EXPECT_GE(closest, TestBotManager::kMinSpawnGap);
+}
+
 TEST_F(BotManagerTest, FirstBotsAppearAtPreSpawnPointsInsideTheStore) {
     FixedPreSpawn inside;
     IPreSpawnPoints::SetCurrent(&inside);

@@ -66,6 +66,25 @@ TEST_F(PauseTest, TwoPausesInOneFrameBothApplyTheSameValues) {
     EXPECT_TRUE(game->Paused());
 }
 
+// An ad that fails to show asks for the pause and then, a frame later, for the resume, before
+// the pause has taken hold: the game must end up running, not stuck slowed down.
+TEST_F(PauseTest, AResumeAskedForWhileThePauseIsOnItsWayWins) {
+    for (int framesBetween : {0, 1}) {
+        game->PauseGame(true, false);
+        for (int i = 0; i < framesBetween; ++i) engine.Step(0.016f);
+        game->PauseGame(false, true);
+        for (int i = 0; i < 30; ++i) engine.Step(0.016f);  // half a second
+        EXPECT_FLOAT_EQ(sv::Time::timeScale(), 1.0f) << framesBetween << " frames between";
+        EXPECT_FLOAT_EQ(engine.tweens().GlobalTimeScale(), 1.0f) << framesBetween;
+        EXPECT_FALSE(game->Paused()) << framesBetween;
+        EXPECT_FALSE(sounds->Muted()) << framesBetween;
+    }
+    game->PauseGame(true, false);  // and a pause on its own still pauses
+    engine.Step(0.016f);
+    EXPECT_TRUE(game->Paused());
+    EXPECT_FLOAT_EQ(sv::Time::timeScale(), 0.01f);
+}
+
 TEST_F(PauseTest, ResumeWhileRunningOnlyUnmutes) {
     sounds->EnableSound(false);
     game->PauseGame(false, true);

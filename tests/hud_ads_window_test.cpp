@@ -133,6 +133,27 @@ TEST_F(HudAdsWindow, TheBannerIsAStripAtTheBottomOfTheSafeArea) {
     }
 }
 
+// A tap on the banner opens the advertiser's page; the window says so with a short notice over
+// the lower part of the screen, which goes after a couple of seconds.
+TEST_F(HudAdsWindow, ATapOnTheBannerShowsAShortOpenedNotice) {
+    StartPlaying();
+    sv::BannerAd* banner = engine().ads().visibleBanner();
+    ASSERT_NE(banner, nullptr);
+    const sv::UiRect notice{window.Width() * 0.5f - 60, window.Height() * 0.8f - 6, 120, 12};
+    auto dark = [](Rgb c) { return c.r < 60 && c.g < 60 && c.b < 70; };
+    const Picture before = window.Shot(dir, "banner-before-tap.png");
+    ASSERT_TRUE(before.Loaded());
+    banner->Click();
+    window.Frames(2, kDt);
+    const Picture opened = window.Shot(dir, "banner-opened.png");
+    ASSERT_TRUE(opened.Loaded());
+    EXPECT_GT(opened.Count(notice, dark), before.Count(notice, dark) + 400) << "the notice shows";
+    window.Frames(int((sv::AdNetwork::kOpenedNoticeSeconds + 0.5) / kDt), kDt);
+    const Picture gone = window.Shot(dir, "banner-notice-gone.png");
+    ASSERT_TRUE(gone.Loaded());
+    EXPECT_LT(gone.Count(notice, dark), before.Count(notice, dark) + 100) << "and goes";
+}
+
 TEST_F(HudAdsWindow, TheMoneyPackPlaysARewardedAdAndPaysItsAmount) {
     StartPlaying();
     auto* pack = MoneyPackWatchAdPanel::I();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/render/mesh_renderer.h"
 #include "store_fixture.h"
 
 namespace shopvale::test {
@@ -497,6 +498,21 @@ TEST_F(CollectorTest, OffScreenItemsArePlacedInOneStep) {
     observer->OnBecameVisible();
     EXPECT_TRUE(box->IsVisible());
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CollectorTest, AContainerWhoseRendererWasNeverSeenCountsAsOffScreen) {
+    // No camera: the renderer is out of view from the start and never reports a change.
+    auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
+    ASSERT_TRUE(box->IsVisible());
+    sv::GameObject* look = scene().CreateGameObject("look", box->transform());
+    look->AddComponent<sv::MeshRenderer>();
+    look->AddComponent<VisibleObserver>();
+    engine.Step(0.01f);
+    EXPECT_FALSE(box->IsVisible());
+    Collectible* a = Spawn(apple, {7, 7, 7});
+    box->AddCollectible(a, true, false, false);
+    engine.Step(0.01f);
+    EXPECT_EQ(a->transform()->localPosition(), (sv::Vector3{0, 0, 0}));
 }
 
 TEST_F(CollectorTest, OnlyTheRegistryTicksContainers) {

@@ -164,6 +164,8 @@ TEST_F(ItemTest, PhysicsSwitchTable) {
     }
 }
 
+// A binned item no longer lies in the store: it stops counting against the rating at once, and
+// is cleaned when the pool hands it out again.
 TEST_F(ItemTest, APickedUpDirtyItemStaysDirtyUntilThePoolHandsItOutAgain) {
     Collectible* item = Spawn(apple);
     item->ToggleActiveRigidbody(true, true);   // falls
@@ -172,8 +174,11 @@ TEST_F(ItemTest, APickedUpDirtyItemStaysDirtyUntilThePoolHandsItOutAgain) {
     EXPECT_FALSE(item->ItemCollider()->enabled());
     EXPECT_EQ(item->MeshRenderer()->material(), dirty);
 
+    EXPECT_EQ(catalogue->DirtyCollectibles().size(), 1u) << "carried dirty: still counted";
+    EXPECT_LT(rating->TrashEffector(), 1.0f);
     sv::ObjectPool::Get().Return(item->gameObject());
-    EXPECT_EQ(catalogue->DirtyCollectibles().size(), 1u) << "returned dirty: still counted";
+    EXPECT_TRUE(catalogue->DirtyCollectibles().empty()) << "returned to the pool: no longer counted";
+    EXPECT_FLOAT_EQ(rating->TrashEffector(), 1.0f);
     EXPECT_TRUE(item->Fallen());
 
     ASSERT_EQ(Spawn(apple), item);

@@ -274,7 +274,9 @@ TEST(ShelfPanelAdSeconds, ThirtyPercentButAtLeastAMinute) {
         EXPECT_EQ(ShelfInfoPanel::SpeedUpSeconds(c.left), c.seconds) << c.left;
 }
 
-TEST(ShelfPanelAd, ClosingThePanelWhileWaitingForAnAdLetsThePlayerAskAgain) {
+// No fill: a press asks the network for an ad and leaves the offer open, so the next press tries
+// again; once an ad has loaded a press shows it.
+TEST(ShelfPanelAd, WithNoAdLoadedEachPressAsksForOneAndTheNextPressTriesAgain) {
     PanelWorld p;
     p.w.engine.ads().Configure([] {
         sv::AdNetworkSettings s;
@@ -283,16 +285,26 @@ TEST(ShelfPanelAd, ClosingThePanelWhileWaitingForAnAdLetsThePlayerAskAgain) {
     }());
     p.Load(PanelShelfJson({.paid = 500, .unlockedAtTicks = PaidNowTicks()}));
     p.EnterZone();
+    const uint64_t before = p.w.engine.ads().loadsRequested();
     p.TapPay();
-    EXPECT_TRUE(p.Panel()->WatchingVideo()) << "asked for; nothing to show";
-    p.Click(p.Panel()->GetCloseButton()->Button());
-    EXPECT_FALSE(p.Panel()->WatchingVideo());
-    EXPECT_FALSE(p.Panel()->Expanded());
-    p.Click(p.Panel()->InfoButton());
-    EXPECT_TRUE(p.Panel()->Expanded());
+    EXPECT_FALSE(p.Panel()->WatchingVideo()) << "nothing to show: not waiting for anything";
+    const uint64_t afterFirst = p.w.engine.ads().loadsRequested();
+    EXPECT_GT(afterFirst, before) << "asked for one";
+    p.Frames(30);  // the load fails
+    const uint64_t settled = p.w.engine.ads().loadsRequested();
     p.TapPay();
-    EXPECT_EQ(p.w.LoggedCount("Show Ad"), 2);
-    EXPECT_EQ(p.Ads()->onAdRewardedEvent.Count(), 1u) << "asking again does not stack listeners";
+    EXPECT_GT(p.w.engine.ads().loadsRequested(), settled) << "asked again";
+    EXPECT_EQ(p.w.LoggedCount("Show Ad"), 0);
+    EXPECT_EQ(p.Ads()->onAdRewardedEvent.Count(), 0u) << "no listener left behind";
+
+    p.w.engine.ads().mutableSettings().fillRate = 1;
+    p.TapPay();
+    p.Frames(30);  // this one loads
+    ASSERT_TRUE(p.Ads()->RewardedAvailable());
+    p.TapPay();
+    EXPECT_TRUE(p.Panel()->WatchingVideo());
+    EXPECT_EQ(p.w.LoggedCount("Show Ad"), 1);
+    EXPECT_EQ(p.Ads()->onAdRewardedEvent.Count(), 1u);
 }
 
 // --- Product swap --------------------------------------------------------------------------------

@@ -175,6 +175,26 @@ TEST_F(ZoneTest, RelayIgnoresBodiesThatAreNotThePlayerButTheyQuickenItsReports) 
         << "so the timer runs twice as fast";
 }
 
+TEST_F(ZoneTest, ATriggerVolumeCarriedThroughTheZoneLeavesItsTimerAlone) {
+    // A character's pick-up volume for dirty items is a trigger on its body, not a body.
+    ColliderTriggerer* trigger = MakeTrigger(scene().CreateGameObject("Trigger"), kInside);
+    int stays = 0;
+    trigger->TriggerStayEvent().AddListener([&](IPlayer*, float) { ++stays; });
+    sv::GameObject* carrier = MakeBystander({0.5f, 1, 0.5f});
+    sv::GameObject* volume = scene().CreateGameObject("PickUpVolume", carrier->transform());
+    auto* box = volume->AddComponent<sv::BoxCollider>();
+    box->SetTrigger(true);
+    box->SetSize({2, 2, 2});
+    carrier->GetComponent<sv::SphereCollider>()->SetEnabled(false);  // only the volume is left
+    player->transform()->SetPosition(kInside);
+    Frames(1);
+    const float afterEntry = trigger->InteractionTimer();
+    const int staysAfterEntry = stays;
+    Frames(4);
+    EXPECT_EQ(stays - staysAfterEntry, 4) << "one report per step, for the player alone";
+    EXPECT_NEAR(trigger->InteractionTimer() - afterEntry, 4 * kDt, 1e-5f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The drop zone: which way products flow (rules with exact durations)
 // ---------------------------------------------------------------------------------------------

@@ -76,6 +76,10 @@ void AnalyticsManager::SendShelfUpgradeAdEvent(int secondsSaved) {
     Send(kShelfUpgradeAd, {"Seconds Saved", int64_t(secondsSaved)});
 }
 
+void AnalyticsManager::SendBannerClickEvent(const std::string& adUnitId) {
+    Send(kBannerClicked, {"Ad Unit", adUnitId});
+}
+
 void AnalyticsManager::OnApplicationQuit() {
     if (!_collecting) return;
     if (sv::Analytics* service = Service()) service->StopDataCollection();

@@ -5,6 +5,7 @@
 //   "shelfUpgraded"     {"shelfName": name of the unlocked object}     UpgradeCustomEvent
 //   "Get Ad Money"      {"Reward Money": the money granted (float)}    SendAdMoneyEvent
 //   "Shelf Upgrade Ad"  {"Seconds Saved": 0-59 (int)}                  SendShelfUpgradeAdEvent
+//   "Banner Clicked"    {"Ad Unit": the banner's ad-unit id}            SendBannerClickEvent
 //
 // Every send is followed by a flush. Events are always handed to the service; the service keeps
 // nothing unless collection has been started, so nothing is stored before consent.
@@ -24,6 +25,7 @@ public:
     static constexpr const char* kShelfUpgraded = "shelfUpgraded";
     static constexpr const char* kGetAdMoney = "Get Ad Money";
     static constexpr const char* kShelfUpgradeAd = "Shelf Upgrade Ad";
+    static constexpr const char* kBannerClicked = "Banner Clicked";
 
     uint8_t Ticks() const override { return 0; }
     // Base start-up, then initialises the service (a routine that waits for it). A consent-check
@@ -39,6 +41,8 @@ public:
     // The two advertising events, sent straight to the service by the panels that grant them.
     static void SendAdMoneyEvent(float rewardMoney);
     static void SendShelfUpgradeAdEvent(int secondsSaved);
+    // The player tapped the banner (the network opened the advertiser's page).
+    static void SendBannerClickEvent(const std::string& adUnitId);
 
     bool Collecting() const { return _collecting; }
     // The start-up routine finished normally (a consent-check error included).

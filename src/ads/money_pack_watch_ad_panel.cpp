@@ -83,7 +83,13 @@ void MoneyPackWatchAdPanel::UpdateTexts(float value) {
 
 void MoneyPackWatchAdPanel::Watch() {
     YAN* ads = YAN::I();
-    if (!ads || !ads->RewardedAvailable()) return;
+    if (!ads) return;
+    if (!ads->RewardedAvailable()) {
+        // The load asked for when the panel opened failed (no fill, a network error): ask
+        // again, so a later press finds an ad without the panel being opened anew.
+        ads->RequestRewardedAd();
+        return;
+    }
     RemoveListeners();
     ads->onAdRewardedEvent.AddListener(this,
                                        &MoneyPackWatchAdPanel::RewardedVideoOnAdRewardedEvent);

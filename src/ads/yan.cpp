@@ -154,7 +154,7 @@ void YAN::RequestBanner() {
     banner->onAdFailedToLoad.AddListener(this, &YAN::IgnoreText);
     banner->onReturnedToApplication.AddListener(this, &YAN::Ignore);
     banner->onAdLeftApplication.AddListener(this, &YAN::Ignore);
-    banner->onAdClicked.AddListener(this, &YAN::Ignore);
+    banner->onAdClicked.AddListener(this, &YAN::HandleBannerClicked);
     banner->onImpression.AddListener(this, &YAN::IgnoreText);
     banner->LoadAd(CreateAdRequest());
     DisplayMessage("Banner is requested");
@@ -241,6 +241,11 @@ void YAN::HandleInterstitialAdDismissed() {
 // --- Rewarded
 // -------------------------------------------------------------------------------------
 
+void YAN::HandleBannerClicked() {
+    DisplayMessage("HandleAdClicked event received");
+    AnalyticsManager::SendBannerClickEvent(bannerAdUnitId);
+}
+
 void YAN::ShowRewardedVideo() {
     if (rewardedAd) {
         ShowRewardedAd();
@@ -259,7 +264,10 @@ void YAN::ShowRewardedAd() {
         listenedRewarded_ = rewardedAd;
         rewardedAd->onAdClicked.AddListener(this, &YAN::HandleRewardedClicked);
         rewardedAd->onAdShown.AddListener(this, &YAN::Ignore);
-        rewardedAd->onAdFailedToShow.AddListener([this](const std::string&) { EnableGame(); });
+        rewardedAd->onAdFailedToShow.AddListener([this](const std::string&) {
+            EnableGame();
+            onRewardedShowFailedEvent.Invoke({});
+        });
         rewardedAd->onAdImpression.AddListener(this, &YAN::IgnoreText);
         rewardedAd->onAdDismissed.AddListener(this, &YAN::HandleRewardedAdDismissed);
         rewardedAd->onAdRewarded.AddListener(this, &YAN::HandleRewarded);

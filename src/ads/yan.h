@@ -7,6 +7,7 @@
 //   onAdRewardedEvent           a rewarded ad granted its reward
 //   onAdRewardedLoadedEvent     a rewarded ad finished loading
 //   onAdShowFailedEvent         a rewarded ad was dismissed (rewarded or not): end the offer
+//   onRewardedShowFailedEvent   a rewarded ad could not be shown: the offer may be tried again
 //   onInterstitialAdShownEvent  an interstitial is on screen
 //   onInterstitialClosedEvent   an interstitial was dismissed
 //
@@ -48,7 +49,7 @@ public:
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
 
-    bool RewardedAvailable() const { return rewardedAd != nullptr; }
+    bool RewardedAvailable() const override { return rewardedAd != nullptr; }
     bool InterstitialAvailable() const { return interstitial != nullptr; }
     // A full-screen ad is on screen right now.
     bool FullScreenAdShowing() const;
@@ -100,12 +101,14 @@ public:
     sv::Event<AdEventArgs> onAdRewardedEvent;
     sv::Event<AdEventArgs> onAdRewardedLoadedEvent;
     sv::Event<AdEventArgs> onAdShowFailedEvent;
+    sv::Event<AdEventArgs> onRewardedShowFailedEvent;
     sv::Event<AdEventArgs> onInterstitialAdShownEvent;
     sv::Event<AdEventArgs> onInterstitialClosedEvent;
 
     // The shelf panel's view of the rewarded video (IRewardedVideo).
     sv::Event<AdEventArgs>& AdRewardedEvent() override { return onAdRewardedEvent; }
     sv::Event<AdEventArgs>& AdShowFailedEvent() override { return onAdShowFailedEvent; }
+    sv::Event<AdEventArgs>& RewardedShowFailedEvent() override { return onRewardedShowFailedEvent; }
     void SendShelfUpgradeAdEvent(int secondsSaved) override;
 
 private:
@@ -124,6 +127,8 @@ private:
     void HandleRewarded(sv::AdReward reward);
     void HandleRewardedAdDismissed();
     void HandleRewardedClicked() { Pause(); }
+    // A tap on the banner: logged and sent to analytics (the network opens the page).
+    void HandleBannerClicked();
     void HandleAppOpenDismissed();
     void Ignore() {}
     void IgnoreText(const std::string&) {}

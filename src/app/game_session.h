@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -25,6 +26,11 @@ public:
     sv::Engine& engine() { return *engine_; }
 
 private:
+    // The simulated ad network from its settings file and the command line's failures.
+    bool ConfigureAds(std::string* error);
+
+    std::string adSettingsPath_;
+    std::optional<float> adNoFillRate_, adLoadFailureRate_, adShowFailureRate_;
     std::unique_ptr<sv::SeededRandomSource> seeded_;
     std::unique_ptr<sv::SeededRandomSource> seededShuffles_;  // a seeded run's list shuffles
     std::unique_ptr<sv::Engine> engine_;

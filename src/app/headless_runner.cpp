@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/crowd_samples.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/log.h"
@@ -57,10 +58,12 @@ int RunHeadless(const Options& options) {
     times.Reserve(size_t(std::min<double>(options.durationSeconds * 60.0 + 16, 4e6)));
 
     PlayLoop loop(engine, options.autopilot);
+    CrowdSamples crowd(options.durationSeconds);
     const auto wallStart = Clock::now();
     auto nextFrame = wallStart;
     loop.PlayUntil(options.durationSeconds, maxFrames, [&](double stepMs) {
         times.Add(stepMs);
+        crowd.Observe(sv::Time::time());
         if (!options.fast) {
             nextFrame += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(PlayLoop::kStep));
@@ -72,6 +75,7 @@ int RunHeadless(const Options& options) {
 
     sv::Summary summary = BuildRunReport(engine, loop.frames(), wallSeconds, times);
     AddStoreReport(summary, loop.checks(), loop.autopilot());
+    summary.Set("crowd", crowd.ToSummary());
     if (!WriteReport(summary, report)) return 1;
     // A played run that broke a rule of the store is a failed run, whatever the summary's reader.
     if (options.autopilot && !loop.checks().allOk()) {

@@ -21,6 +21,9 @@ const char* UsageText() {
            "  --frames N              windowed: render N frames, then quit\n"
            "  --screenshot FILE.png   windowed: save the last frame as a PNG\n"
            "  --time-server HOST[:PORT]  network time from this Daytime server (port 13 by default)\n"
+           "  --ad-settings FILE      the simulated ad network's settings (default: assets/ads/AdNetwork.json)\n"
+           "  --ad-failure KIND[:RATE]  ads fail: KIND is no-fill, load or show; RATE the share of\n"
+           "                          loads or shows that fail, 0 to 1 (default 1); may be repeated\n"
            "  --help                  show this text\n";
 }
 
@@ -72,6 +75,25 @@ bool ParseServer(std::string_view s, std::string& host, uint16_t& port) {
     return true;
 }
 
+// KIND or KIND:RATE, KIND one of no-fill, load, show; RATE in [0, 1], 1 when left out.
+bool ParseAdFailure(std::string_view s, Options& o) {
+    const size_t colon = s.find(':');
+    const std::string_view kind = s.substr(0, colon);
+    double rate = 1;
+    if (colon != std::string_view::npos &&
+        (!ParseDouble(s.substr(colon + 1), rate) || rate < 0 || rate > 1))
+        return false;
+    if (kind == "no-fill")
+        o.adNoFillRate = float(rate);
+    else if (kind == "load")
+        o.adLoadFailureRate = float(rate);
+    else if (kind == "show")
+        o.adShowFailureRate = float(rate);
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string* error) {
@@ -120,6 +142,12 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--time-server") {
             if (!value(v) || !ParseServer(v, o.timeServerHost, o.timeServerPort))
                 return fail("--time-server needs HOST or HOST:PORT (port 1-65535)");
+        } else if (a == "--ad-settings") {
+            if (!value(v) || v.empty()) return fail("--ad-settings needs a file name");
+            o.adSettingsPath = std::string(v);
+        } else if (a == "--ad-failure") {
+            if (!value(v) || !ParseAdFailure(v, o))
+                return fail("--ad-failure needs no-fill, load or show, then optionally :RATE (0 to 1)");
         } else {
             return fail("unknown option '" + std::string(a) + "'");
         }

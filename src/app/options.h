@@ -26,6 +26,10 @@ struct Options {
     bool help = false;
     std::string timeServerHost;   // --time-server: "" = the scene's setting
     uint16_t timeServerPort = 13;
+    // The simulated ad network: its settings file ("" = the one among the assets) and the
+    // failure rates given with --ad-failure, which win over the file's.
+    std::string adSettingsPath;
+    std::optional<float> adNoFillRate, adLoadFailureRate, adShowFailureRate;
 };
 
 // Parses argv. Returns nullopt and fills `error` for an unknown or malformed option.

@@ -10,8 +10,8 @@
 //      its own tick shifts the next one into its slot, and that one waits a frame),
 //   3. while BotsCount < BotsMaxCount and _spawnDelay has passed since the last spawn, one bot
 //      spawns and ticks at once; a failed spawn ends spawning for this frame.
-// SpawnBot snaps its candidate point to the navigation mesh (nearest point within 500, walkable
-// area only), takes the bot from the object pool there under the manager, appends it, calls
+// SpawnBot draws its candidate point again (a few times) while a live bot stands on it, snaps it
+// to the navigation mesh (nearest point within 500, walkable area only), takes the bot from the object pool there under the manager, appends it, calls
 // IncreasePopulation_Additional and ApplyBotsParameters (both virtual), resets it and maybe
 // dresses it at random. Within the first 0.1 s of game time bots appear at pre-spawn points
 // inside the opened store instead of at the spawner.
@@ -52,6 +52,10 @@ public:
     static constexpr int kSnapAreaMask = 1;        // the walkable area only
     static constexpr float kPreSpawnTime = 0.1f;   // seconds of game time
     static constexpr float kCostumeShare = 0.15f;  // bots that wear a whole costume
+    // A new bot does not appear on top of one already there: a spawn point closer than this to a
+    // live bot is drawn again, a few times at most (world units).
+    static constexpr float kMinSpawnGap = 0.6f;
+    static constexpr int kSpawnRedraws = 4;
 
     template <class M>
     static void ReflectBotManager(sv::FieldTable<M>& t) {
@@ -153,6 +157,8 @@ public:
             candidate = IPreSpawnPoints::Current()->GetRandomPreSpawnPoint();
         else
             candidate = _spawner->GetRandomPosition(preSpawn);
+        for (int i = 0; i < kSpawnRedraws && !preSpawn && Crowded(candidate); ++i)
+            candidate = _spawner->GetRandomPosition(preSpawn);
         sv::NavMeshHit hit;
         if (!sv::NavMesh::SamplePosition(candidate, &hit, kSnapDistance, kSnapAreaMask)) {
             sv::Log::Info("...");
@@ -175,6 +181,16 @@ public:
         _lastSpawned = float(sv::Time::time());
         RandomizeBot(bot);
         return bot;
+    }
+
+    // A live bot stands within kMinSpawnGap of `point` (on the floor plane).
+    bool Crowded(sv::Vector3 point) const {
+        for (const T* bot : _bots) {
+            sv::Vector3 d = bot->transform()->position() - point;
+            d.y = 0;
+            if (d.Magnitude() < kMinSpawnGap) return true;
+        }
+        return false;
     }
 
     void RandomizeBot(T* bot) {

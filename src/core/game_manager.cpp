@@ -9,7 +9,10 @@ namespace shopvale {
 
 SV_REGISTER_COMPONENT(GameManager);
 
-void GameManager::PauseGame(bool pause, bool playMusic) { sv::StartRoutine(this, PauseRoutine(pause, playMusic)); }
+void GameManager::PauseGame(bool pause, bool playMusic) {
+    _requested = pause;
+    sv::StartRoutine(this, PauseRoutine(pause, playMusic));
+}
 
 sv::Routine GameManager::PauseRoutine(bool pause, bool playMusic) {
     IMusicSwitch* sounds = Provider<IMusicSwitch>::I();
@@ -17,15 +20,20 @@ sv::Routine GameManager::PauseRoutine(bool pause, bool playMusic) {
     sounds->EnableSound(playMusic);
 
     if (pause != _paused) {
-        const float newScale = pause ? kPausedTimeScale : 1.0f;
         // In practice this resumes on the next frame.
-        co_await sv::WaitSeconds(newScale * 0.001);
-        sv::Time::SetTimeScale(newScale);
-        if (auto* engine = sv::Engine::Current()) engine->tweens().SetGlobalTimeScale(1.0f / newScale);
+        co_await sv::WaitSeconds((pause ? kPausedTimeScale : 1.0f) * 0.001);
     } else {
         co_await sv::WaitSeconds(0.000001);
     }
-    _paused = pause;
+    // Two calls close together (pause, then resume) both wait; the last one asked for is the
+    // state the game ends in, whichever routine finishes first.
+    const bool wanted = _requested;
+    if (wanted != _paused) {
+        const float newScale = wanted ? kPausedTimeScale : 1.0f;
+        sv::Time::SetTimeScale(newScale);
+        if (auto* engine = sv::Engine::Current()) engine->tweens().SetGlobalTimeScale(1.0f / newScale);
+    }
+    _paused = wanted;
 }
 
 }  // namespace shopvale

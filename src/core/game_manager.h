@@ -24,7 +24,8 @@ public:
     static void Reflect(sv::FieldTable<GameManager>& t) { t.Field("_paused", &GameManager::_paused); }
 
     // Returns at once; the change completes on the next frame. The music is muted unless
-    // playMusic, on pause and resume alike.
+    // playMusic, on pause and resume alike. The latest call wins: a resume asked for while a
+    // pause is on its way (an ad that failed to show) leaves the game running.
     void PauseGame(bool pause, bool playMusic);
     bool Paused() const { return _paused; }
     uint8_t Ticks() const override { return 0; }
@@ -33,6 +34,7 @@ private:
     sv::Routine PauseRoutine(bool pause, bool playMusic);
 
     bool _paused = false;
+    bool _requested = false;  // what the latest PauseGame asked for
 };
 
 }  // namespace shopvale

@@ -20,6 +20,9 @@ void Summary::Set(std::string key, std::string value) { Put(std::move(key), std:
 void Summary::Set(std::string key, std::vector<std::string> texts) {
     Put(std::move(key), std::move(texts));
 }
+void Summary::Set(std::string key, std::vector<int64_t> numbers) {
+    Put(std::move(key), std::move(numbers));
+}
 void Summary::Set(std::string key, Summary child) {
     Put(std::move(key), std::make_shared<Summary>(std::move(child)));
 }

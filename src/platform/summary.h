@@ -1,5 +1,5 @@
 // A flat JSON report (the headless run's summary): keys in insertion order, numbers, text and
-// flags, plus nested reports.
+// flags, lists of texts or whole numbers, plus nested reports.
 #pragma once
 
 #include <memory>
@@ -20,11 +20,12 @@ public:
     void Set(std::string key, const char* value) { Set(std::move(key), std::string(value)); }
     void Set(std::string key, Summary child);
     void Set(std::string key, std::vector<std::string> texts);  // a JSON list of texts
+    void Set(std::string key, std::vector<int64_t> numbers);    // a JSON list of whole numbers
     std::string ToJson(int indent = 2) const;
 
 private:
     using Value = std::variant<double, int64_t, bool, std::string, std::shared_ptr<Summary>,
-                               std::vector<std::string>>;
+                               std::vector<std::string>, std::vector<int64_t>>;
     void Put(std::string key, Value v);
     std::vector<std::pair<std::string, Value>> entries_;
 };

@@ -37,6 +37,11 @@ void Collectible::OnDestroy() {
 
 void Collectible::OnTakenFromPool() { MakeClean(); }
 
+void Collectible::OnReturnedToPool() {
+    if (!_fallen) return;
+    if (CollectiblesManager* catalogue = CollectiblesManager::I()) catalogue->Forget(this);
+}
+
 void Collectible::SetBaseRotation() {
     float quarter = 0;
     const CollectibleRotateAxis axis = _colSO ? _colSO->Axis() : CollectibleRotateAxis::No;

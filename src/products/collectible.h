@@ -9,14 +9,15 @@
 //   fallen      physics on, dirty            (dropped: RemoveCollectible + ToggleActiveRigidbody(true, true))
 //   picked up   physics off, still dirty     (a trash collector took it: ToggleActiveRigidbody(false, true))
 //   pooled      unchanged                    (a container deleted it)
-// A dirty item is cleaned, and leaves the catalogue's dirty list, only when the pool hands it
-// out again (OnTakenFromPool).
+// A dirty item is cleaned when the pool hands it out again (OnTakenFromPool). It leaves the
+// catalogue's dirty list (and stops lowering the rating) as soon as it goes back to the pool:
+// an item a trash can swallowed no longer lies anywhere in the store.
 //
 // Lifecycle hooks:
 //   Awake            once per object, at its first take from the pool: picks the resting
 //                    rotation (kept across reuse), switches physics off, clears the fallen flag.
 //   OnTakenFromPool  every take: MakeClean().
-//   OnReturnedToPool nothing.
+//   OnReturnedToPool a dirty item leaves the catalogue's dirty list.
 #pragma once
 
 #include <vector>
@@ -54,7 +55,7 @@ public:
     // A destroyed (not pooled) item leaves the catalogue's dirty list.
     void OnDestroy() override;
     void OnTakenFromPool() override;
-    void OnReturnedToPool() override {}
+    void OnReturnedToPool() override;
 
     // UpdatePositionsUntil = now + value (scaled game time, seconds).
     void RefreshPositionsUpdater(float value);

@@ -6,6 +6,7 @@
 #include "products/player_account.h"
 #include "services/sounds_manager.h"
 #include "platform/pool.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/time.h"
 #include "products/collectible.h"
 #include "products/collectible_so.h"
@@ -367,6 +368,11 @@ void VisibleObserver::Reflect(sv::FieldTable<VisibleObserver>& t) {
 
 void VisibleObserver::Awake() {
     if (!_collector) _collector = gameObject()->GetComponentInParent<Collector>();
+}
+
+void VisibleObserver::Start() {
+    const sv::MeshRenderer* renderer = GetComponent<sv::MeshRenderer>();
+    if (renderer && _collector) _collector->OnChangedVisible(renderer->isVisible());
 }
 
 void VisibleObserver::OnBecameVisible() {

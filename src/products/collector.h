@@ -275,6 +275,8 @@ private:
 // container: visible to at least one camera raises OnChangedVisible(true) and then sets the
 // container's flag; invisible to every camera raises OnChangedVisible(false) and then clears it.
 // An empty _collector is filled at Awake with the first container among the object's parents.
+// At Start the container takes the renderer's current answer: a renderer that is out of view from
+// the start never reports a change, and its container must not animate for nobody.
 // ---------------------------------------------------------------------------------------------
 class VisibleObserver : public sv::Component {
     SV_COMPONENT(VisibleObserver)
@@ -283,6 +285,7 @@ public:
     static void Reflect(sv::FieldTable<VisibleObserver>& t);
     uint8_t Ticks() const override { return 0; }
     void Awake() override;
+    void Start() override;
     void OnBecameVisible() override;
     void OnBecameInvisible() override;
 

@@ -18,9 +18,9 @@ void ColliderTriggerer::OnTriggerEnter(sv::Collider& other) {
     _onTriggerEnter.Invoke(player);
 }
 
-void ColliderTriggerer::OnTriggerStay(sv::Collider&) {
+void ColliderTriggerer::OnTriggerStay(sv::Collider& other) {
     if (_player && !_playerHandle) _player = nullptr;  // destroyed without leaving
-    if (!_player) return;
+    if (!_player || other.isTrigger()) return;
     if (_player->MoveInput().Magnitude() < _magnitudeThreshold || CountOnMoving) {
         _interactionTimer += sv::Time::deltaTime();
     } else {

@@ -4,11 +4,13 @@
 //
 //   enter  a collider whose object carries the player (IPlayer) enters: remember the player,
 //          raise the enter event.
-//   stay   every physics step, once for each collider staying in the volume, whatever it is:
-//          while a player is inside, the timer grows by the step's delta when the player's move
-//          input is shorter than 0.03 (or always, with CountOnMoving) and drops to 0 otherwise;
-//          then the stay event reports (player, timer). So other bodies in the volume (shoppers,
-//          items) make the timer grow faster and the listeners run more often.
+//   stay   every physics step, once for each solid collider staying in the volume: while a
+//          player is inside, the timer grows by the step's delta when the player's move input
+//          is shorter than 0.03 (or always, with CountOnMoving) and drops to 0 otherwise; then
+//          the stay event reports (player, timer). So other bodies in the volume (shoppers,
+//          items) make the timer grow faster and the listeners run more often. Another trigger
+//          volume is not a body: the pick-up volume a character carries for dirty items, or a
+//          thief's drop zone, passing through leaves the timer alone.
 //   leave  the player's collider leaves: forget the player, raise the leave event. The timer is
 //          kept; it restarts at 0 as soon as the player moves.
 // Contacts reach the component while it is disabled too (as every contact callback does), so

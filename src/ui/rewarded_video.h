@@ -15,9 +15,13 @@ class IRewardedVideo {
 public:
     virtual ~IRewardedVideo() = default;
     virtual void ShowRewardedVideo() = 0;
-    // Raised when the video paid its reward, and when it could not be shown.
+    // A rewarded video is loaded and can be shown.
+    virtual bool RewardedAvailable() const = 0;
+    // Raised when the video paid its reward, and when it was dismissed.
     virtual sv::Event<AdEventArgs>& AdRewardedEvent() = 0;
     virtual sv::Event<AdEventArgs>& AdShowFailedEvent() = 0;
+    // Raised when a loaded video could not be shown: the offer may be tried again.
+    virtual sv::Event<AdEventArgs>& RewardedShowFailedEvent() = 0;
     // "Shelf Upgrade Ad" with the seconds the video took off a waiting time.
     virtual void SendShelfUpgradeAdEvent(int secondsSaved) = 0;
 };

@@ -320,6 +320,12 @@ void ShelfInfoPanel::ButtonPressed() {
             if (watchingVideo) break;
             IRewardedVideo* ads = Provider<IRewardedVideo>::I();
             if (!ads) break;
+            if (!ads->RewardedAvailable()) {
+                // Nothing loaded (no fill, a network error): ask for one and let the next press
+                // try again rather than wait for an ad that may never come.
+                ads->ShowRewardedVideo();
+                break;
+            }
             watchingVideo = true;
             AttachAdListeners();
             ads->ShowRewardedVideo();
@@ -363,6 +369,7 @@ void ShelfInfoPanel::AttachAdListeners() {
     RemoveAdListeners();
     ads->AdRewardedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
     ads->AdShowFailedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->RewardedShowFailedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 void ShelfInfoPanel::RemoveAdListeners() {
@@ -371,6 +378,8 @@ void ShelfInfoPanel::RemoveAdListeners() {
     ads->AdRewardedEvent().RemoveListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
     ads->AdShowFailedEvent().RemoveListener(this,
                                             &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->RewardedShowFailedEvent().RemoveListener(this,
+                                                  &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 void ShelfInfoPanel::RewardedVideoOnAdRewardedEvent(AdEventArgs) {

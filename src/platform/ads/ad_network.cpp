@@ -152,6 +152,11 @@ void BannerAd::Destroy() {
 void BannerAd::Click() {
     if (!visible()) return;
     onAdClicked.Invoke();
+    if (network_) {
+        ++network_->pagesOpened_;
+        network_->openedNoticeUntil_ = network_->Now() + AdNetwork::kOpenedNoticeSeconds;
+        Log::Info("Ad network: opened the advertiser's page of banner {}", adUnitId_);
+    }
     if (!destroyed_) onAdLeftApplication.Invoke();
 }
 
@@ -189,6 +194,8 @@ void AdNetwork::Configure(AdNetworkSettings settings) {
     settings_ = std::move(settings);
     settings_.fillRate =
         std::isfinite(settings_.fillRate) ? std::clamp(settings_.fillRate, 0.0f, 1.0f) : 1.0f;
+    for (float* rate : {&settings_.loadFailureRate, &settings_.showFailureRate})
+        *rate = std::isfinite(*rate) ? std::clamp(*rate, 0.0f, 1.0f) : 0.0f;
     if (!(settings_.loadLatency >= 0) || !std::isfinite(settings_.loadLatency))
         settings_.loadLatency = 0;
     if (!(settings_.countdownSeconds >= 0) || !std::isfinite(settings_.countdownSeconds))
@@ -233,6 +240,10 @@ BannerAd* AdNetwork::visibleBanner() const {
     return nullptr;
 }
 
+bool AdNetwork::openedNoticeShowing() const {
+    return Now() < openedNoticeUntil_;
+}
+
 double AdNetwork::Now() const {
     return Time::realtimeSinceStartup();
 }
@@ -253,8 +264,16 @@ void AdNetwork::QueueLoad(AdKind kind, const std::string& adUnitId, const std::s
     pending_.push_back(std::move(p));
 }
 
+// A failure that happens at `rate`: never at 0, always at 1, else by the random source (so a
+// seeded run fails the same loads every time, and a run without failures draws nothing).
+static bool Happens(float rate) {
+    if (rate <= 0) return false;
+    if (rate >= 1) return true;
+    return Random::Value() < rate;
+}
+
 const char* AdNetwork::LoadOutcome(const std::string& adUnitId) const {
-    if (settings_.failLoads) return kAdNetworkErrorMessage;
+    if (settings_.failLoads || Happens(settings_.loadFailureRate)) return kAdNetworkErrorMessage;
     const bool known = settings_.adUnits.empty()
                            ? !adUnitId.empty()
                            : std::find(settings_.adUnits.begin(), settings_.adUnits.end(),
@@ -327,7 +346,7 @@ void AdNetwork::AnswerShows(double now) {
         }
         if (ad->state_ != FullScreenAd::State::Starting) continue;
         const char* failure = nullptr;
-        if (settings_.failShows)
+        if (settings_.failShows || Happens(settings_.showFailureRate))
             failure = kAdShowFailedMessage;
         else if (showing_ && showing_->showing())
             failure = kAdBusyMessage;

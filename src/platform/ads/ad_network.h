@@ -79,6 +79,8 @@ struct AdNetworkSettings {
     float loadLatency = 0.5f;    // real seconds from a load request to its answer [>= 0]
     bool failLoads = false;      // every load fails (a network error)
     bool failShows = false;      // every show fails
+    float loadFailureRate = 0;   // share of loads that fail with a network error [0..1]
+    float showFailureRate = 0;   // share of shows that fail [0..1]
     float countdownSeconds = 5;  // a full-screen ad's running time, real seconds [>= 0]
     int rewardAmount = 1;        // what a completed rewarded ad grants
     std::string rewardType = "reward";
@@ -192,7 +194,9 @@ public:
     void Show();
     void Hide();
     void Destroy();  // harmless when already destroyed
-    void Click();    // a tap on the strip: clicked, then left the application
+    // A tap on the strip: clicked, the network opens the advertiser's page (the simulated one:
+    // a log line and a short notice on screen), then left the application.
+    void Click();
 
     Event<> onAdLoaded;
     Event<const std::string&> onAdFailedToLoad;
@@ -259,6 +263,12 @@ public:
     FullScreenAd* showingAd() const;
     BannerAd* visibleBanner() const;
 
+    // The advertiser's pages opened by banner clicks, and whether the short "opened" notice is
+    // still up (real seconds; the window draws it).
+    static constexpr double kOpenedNoticeSeconds = 2;
+    uint64_t pagesOpened() const { return pagesOpened_; }
+    bool openedNoticeShowing() const;
+
     // Every load asked for, oldest first (the last maxRequestLog of them).
     const std::vector<LoggedRequest>& requestLog() const { return requests_; }
     size_t pendingLoads() const { return pending_.size(); }
@@ -304,6 +314,8 @@ private:
     bool userConsent_ = false;
     bool inBackground_ = false;
     uint64_t loadsRequested_ = 0;
+    uint64_t pagesOpened_ = 0;
+    double openedNoticeUntil_ = -1;
 };
 
 }  // namespace sv

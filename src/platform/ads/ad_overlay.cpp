@@ -106,6 +106,25 @@ void DrawFullScreen(FullScreenAd& ad, float width, float height) {
     ImGui::PopStyleColor();
 }
 
+// After a banner click: a short notice that the advertiser's page was opened (the simulated
+// network has no browser to switch to), above the banner strip.
+void DrawOpenedNotice(float width, float height) {
+    const char* text = "Advertiser's page opened";
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    const ImVec2 pad(16, 10);
+    ImGui::SetNextWindowPos(ImVec2(width * 0.5f, height * 0.8f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(size.x + 2 * pad.x, size.y + 2 * pad.y), ImGuiCond_Always);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.1f, 0.1f, 0.12f, 0.85f));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 8);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, pad);
+    if (ImGui::Begin("##ad_opened", nullptr, kPlain | ImGuiWindowFlags_NoInputs))
+        ImGui::TextUnformatted(text);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor(2);
+}
+
 }  // namespace
 
 void DrawAdOverlay(AdNetwork& network, int width, int height) {
@@ -118,6 +137,8 @@ void DrawAdOverlay(AdNetwork& network, int width, int height) {
     } else if (BannerAd* banner = network.visibleBanner()) {
         DrawBanner(*banner, toPoints, network.settings().density);
     }
+    if (network.openedNoticeShowing() && !network.showingAd())
+        DrawOpenedNotice(float(width) * toPoints, float(height) * toPoints);
 }
 
 }  // namespace sv
