@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
+#include "platform/ui/screen_metrics.h"
 #include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
 #include "platform/window/window.h"
@@ -51,6 +52,8 @@ int RunWindowed(const Options& options) {
     sv::Window window;
     sv::WindowSettings settings;
     settings.vsync = sv::Time::vsync();
+    settings.width = options.windowWidth;
+    settings.height = options.windowHeight;
     if (!window.Open(settings)) {
         std::fprintf(stderr, "shopvale: the window could not be opened\n");
         return 1;
@@ -91,6 +94,20 @@ int RunWindowed(const Options& options) {
     } renderGuard{engine.render()};
     bool vsync = settings.vsync;
 
+    sv::StatusOverlay status(options.statusOverlay);
+    // A phone's notch and home bar, as --safe-area gives them, follow the window's size.
+    struct SafeAreaGuard {
+        ~SafeAreaGuard() { sv::Screen::SetSafeArea(std::nullopt); }
+    } safeAreaGuard;
+    auto applySafeArea = [&options](int w, int h) {
+        if (!options.safeArea) return;
+        const Options::SafeInsets& in = *options.safeArea;
+        sv::Screen::SetSafeArea(sv::SafeAreaRect{float(in.left), float(in.bottom),
+                                                 float(w - in.left - in.right),
+                                                 float(h - in.top - in.bottom)});
+    };
+    applySafeArea(window.Width(), window.Height());
+
     auto last = Clock::now();
     const auto start = last;
     // Switching away pauses and saves, as on a phone; coming back resumes (application_focus.h).
@@ -111,10 +128,11 @@ int RunWindowed(const Options& options) {
         if (running && autopilot) autopilot->Tick(dt);
         if (running) engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
+        applySafeArea(window.Width(), window.Height());
         window.BeginFrame();
         engine.render().Draw(window.Width(), window.Height());
         engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
-        sv::DrawStatusOverlay(engine, window.Width(), window.Height());
+        status.Draw(engine, window.Width(), window.Height());
         sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
         sv::DrawFloatingJoystick(engine.input().floatingJoystick());
         window.EndFrame();
