@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "answered_age_save.h"
 #include "window_fixture.h"
 #include "windowed_child.h"
 
@@ -164,7 +165,12 @@ namespace {
 float DarkShareTopLeft(const std::string& extraArgs, const std::string& name) {
     auto png = TempFile(name);
     std::filesystem::remove(png);
-    RunResult r = RunGame("--seed 3 --frames 20 --screenshot " + png.string() + " " + extraArgs, true);
+    // A returning player: no age question over the store.
+    const auto save = TempFile("status-save");
+    shopvale::test::WriteSaveWithAgeAnswered(save);
+    RunResult r = RunGame("--seed 3 --frames 20 --save-dir " + save.string() + " --screenshot " +
+                              png.string() + " " + extraArgs,
+                          true);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const shopvale::test::Picture pic(png.string());
     EXPECT_TRUE(pic.Loaded()) << png;
