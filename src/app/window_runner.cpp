@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
+#include "platform/scene.h"
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
@@ -95,6 +96,7 @@ int RunWindowed(const Options& options) {
     bool vsync = settings.vsync;
 
     sv::StatusOverlay status(options.statusOverlay);
+    bool fpsShown = false;  // the scene starts with the readout off
     // A phone's notch and home bar, as --safe-area gives them, follow the window's size.
     struct SafeAreaGuard {
         ~SafeAreaGuard() { sv::Screen::SetSafeArea(std::nullopt); }
@@ -133,6 +135,11 @@ int RunWindowed(const Options& options) {
         engine.render().Draw(window.Width(), window.Height());
         engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
         status.Draw(engine, window.Width(), window.Height());
+        // The HUD's frame-rate readout shows with the status box.
+        if (status.shown() != fpsShown) {
+            fpsShown = status.shown();
+            if (sv::GameObject* fps = engine.scene().Find("FpsDisplay")) fps->SetActive(fpsShown);
+        }
         sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
         sv::DrawFloatingJoystick(engine.input().floatingJoystick());
         window.EndFrame();

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,16 @@ public:
     // the visible elements; call between Window::BeginFrame and EndFrame.
     void Draw(int width, int height);
 
+    // --- World labels
+    // ---------------------------------------------------------------------------- A world
+    // element's size follows its distance only between these depths (metres): nearer it stops
+    // growing, farther it stops shrinking, so labels stay readable and never fill the screen.
+    // Its place on screen is always the true projection. Default: no limits.
+    void SetWorldLabelDepthRange(float nearDepth, float farDepth);
+    // Labels (the elements of one UiGroup) that would overlap on screen are moved apart: the
+    // nearest keeps its place, a farther one moves up above the ones it would cover.
+    void SetSeparateWorldLabels(bool on) { separateLabels_ = on; }
+
     // --- Queries
     // -----------------------------------------------------------------------------------
     size_t ElementCount() const { return elements_.size(); }
@@ -137,7 +148,20 @@ private:
     void DrawElement(UiElement& e);
     void ReadMouse();
 
+    // One world label (a UiGroup's elements) on screen, for keeping labels apart.
+    struct LabelBox {
+        const UiGroup* group;
+        UiRect rect;
+        float depth;
+        float shiftY;
+    };
+    void SeparateWorldLabels();
+
     Matrix4x4 view_{};
+    float labelNearDepth_ = 0;
+    float labelFarDepth_ = INFINITY;
+    bool separateLabels_ = false;
+    std::vector<LabelBox> labels_;
     Matrix4x4 viewProjection_{};
 
     std::vector<UiElement*> elements_;
