@@ -132,8 +132,13 @@ void ScreenUi::SeparateWorldLabels() {
                     std::max(a.y + a.height, b.y + b.height) - y0};
     }
     if (labels_.size() < 2) return;
-    std::sort(labels_.begin(), labels_.end(),
-              [](const LabelBox& a, const LabelBox& b) { return a.depth < b.depth; });
+    // Nearest first; at about the same depth the bigger first, so a label that is shrinking away
+    // (or still growing in) gives way to the one fully shown in its place.
+    std::sort(labels_.begin(), labels_.end(), [](const LabelBox& a, const LabelBox& b) {
+        const float da = std::floor(a.depth * 2), db = std::floor(b.depth * 2);
+        if (da != db) return da < db;
+        return a.rect.width * a.rect.height > b.rect.width * b.rect.height;
+    });
     const float gap = 2 * ScaleFactor();
     auto overlap = [](const UiRect& a, const UiRect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -285,7 +290,12 @@ void ScreenUi::PointerUp(Vector2 screen) {
     UiElement* under = HitTest(screen);
     if (under != pressed || pressed->kind() != UiElement::Kind::Button) return;
     auto* button = static_cast<UiButton*>(pressed);
-    if (button->interactable() && button->isActiveAndEnabled()) button->onClick.Invoke();
+    if (!button->isActiveAndEnabled()) return;
+    if (button->interactable()) {
+        button->onClick.Invoke();
+    } else {
+        button->onRefused.Invoke();
+    }
 }
 
 void ScreenUi::ReleasePress(UiElement* e) {
