@@ -1,5 +1,6 @@
 // The chosen language is kept with the player's preferences and comes back at the next start;
-// a first start speaks the system's language when the game has a table for it.
+// a first start speaks the system's language when the game has a table for it; the banner ad
+// follows the language.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "app/game_session.h"
 #include "economy/player_manager.h"
+#include "platform/ads/ad_network.h"
 #include "platform/localization.h"
 
 namespace shopvale {
@@ -86,8 +88,17 @@ TEST_F(LanguageStart, AFirstStartFollowsTheSystemWhereATableExists) {
 
 TEST_F(LanguageStart, TheChosenLanguageComesBackAtTheNextStart) {
     ASSERT_EQ(Start("en_GB.UTF-8"), "en");
+    sv::Engine& engine = session->engine();
+    for (int i = 0; i < 120; ++i) engine.Step(0.02f);  // the banner arrives
+    ASSERT_NE(engine.ads().visibleBanner(), nullptr);
+    EXPECT_STREQ(engine.ads().visibleBanner()->CreativeText(), "Fresh deals near you - tap to learn more");
     PlayerManager::I()->SetLanguage("German");
-    EXPECT_EQ(session->engine().localization().SelectedLocale()->code, "de");
+    EXPECT_EQ(engine.localization().SelectedLocale()->code, "de");
+    for (int i = 0; i < 120; ++i) engine.Step(0.02f);
+    ASSERT_NE(engine.ads().visibleBanner(), nullptr);
+    EXPECT_STREQ(engine.ads().visibleBanner()->CreativeText(),
+                 "Frische Angebote in deiner Nähe - tippen für mehr")
+        << "the banner follows the language";
     // The next start keeps the player's choice, whatever the system says.
     EXPECT_EQ(Start("en_GB.UTF-8"), "de");
     PlayerManager::I()->SetLanguage("English");

@@ -52,6 +52,7 @@ struct AdRequestConfiguration {
 // A banner's load request (its unit id was given when it was made).
 struct AdRequest {
     std::string age;
+    std::string language;  // the app's language (a locale code such as "de"); "" = English
 };
 
 // Banner size in density-independent pixels.
@@ -193,6 +194,8 @@ public:
     void Hide();
     void Destroy();  // harmless when already destroyed
     void Click();    // a tap on the strip: clicked, then left the application
+    // The advertiser's line, in the language of the last load request (English or German).
+    const char* CreativeText() const;
 
     Event<> onAdLoaded;
     Event<const std::string&> onAdFailedToLoad;
@@ -213,6 +216,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     bool impressionSent_ = false;
+    std::string language_;
 };
 
 // ---------------------------------------------------------------------------------------------
