@@ -4,6 +4,7 @@
 // button under another panel is never pressed through it.
 #include "ads/age_panel.h"
 #include "app/autopilot.h"
+#include "platform/ads/ad_network.h"
 #include "platform/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/screen_ui.h"
@@ -55,6 +56,19 @@ bool Autopilot::AnswerAgeGate(float dt) {
     }
     if (sv::UiButton* confirm = gate->ConfirmButton(); confirm && confirm->interactable())
         Tap(confirm);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full-screen ads
+// ---------------------------------------------------------------------------------------------
+
+bool Autopilot::WatchFullScreenAd() {
+    sv::AdNetwork& ads = engine_.ads();
+    if (!ads.settings().interactive) return false;
+    sv::FullScreenAd* ad = ads.showingAd();
+    if (!ad || !ad->showing()) return false;
+    if (ad->remaining() <= 0) ad->Close();  // the close button, after the countdown
     return true;
 }
 
