@@ -221,7 +221,7 @@ TEST_P(ScreenFit, EveryScreenFitsAndEveryPanelCanBeClosed) {
     engine().input().scripted().SetVector("<Gamepad>/leftStick", {0.4f, 0});
     window.Frames(10, kDt);
     engine().input().scripted().SetVector("<Gamepad>/leftStick", {0, 0});
-    window.Frames(30, kDt);
+    window.Frames(150, kDt);  // the tutorial's camera swing ends and its arrow settles
     sv::GameObject* hud = Object("HUD");
     ASSERT_TRUE(hud && hud->activeInHierarchy());
     CheckScreen(hud, "hud");
