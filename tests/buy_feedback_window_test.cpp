@@ -1,9 +1,10 @@
 // Buying in the shipped store, in the real window (under Xvfb in CI), a returning player's store:
 //   - a buy button the player cannot afford looks disabled (grey, not the buy green), and a
-//     press on it shakes the button and plays the refused sound; with the money it buys;
+//     press on it shakes the button and plays the refused sound; with the money it buys, and
+//     the worker just hired, whom the camera follows, stays in view above the staff panel;
 //   - after the first stand is paid in full, its card folds away (no old price, no hole where
 //     Pay was) and the stand just bought is in view, its info button ready.
-// Screenshots "buy-unaffordable.png" and "buy-after-payment.png" go to the scratch folder (kept
+// Screenshots "buy-unaffordable.png", "buy-staff-worker.png" and "buy-after-payment.png" go to the scratch folder (kept
 // in $SHOPVALE_WINDOW_SHOTS when set). Without a display the tests skip.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,12 +18,15 @@
 #include "answered_age_save.h"
 #include "app/game_session.h"
 #include "characters/player.h"
+#include "characters/worker.h"
 #include "characters/workers_manager.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"
 #include "platform/audio.h"
 #include "platform/input/input_system.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui_button.h"
+#include "platform/ui/ui_image.h"
 #include "products/collider_triggerer.h"
 #include "ui/pay_button.h"
 #include "ui/refused_press_feedback.h"
@@ -122,6 +126,25 @@ TEST_F(BuyFeedbackWindow, AnUnaffordableButtonLooksDisabledAndAPressShakesAndBuz
     window.Frames(2, kDt);
     EXPECT_EQ(workers->TargetCount(), before + 1);
     EXPECT_EQ(feedback->RefusalCount(), 1);
+
+    // The next page shows the new worker, whom the camera follows: the worker stays in view
+    // above the panel.
+    window.Frames(60, kDt);  // the worker walks in
+    Click(panel->ButtonRight());
+    window.Frames(90, kDt);  // the camera blends over
+    Worker* worker = panel->SelectedWorker();
+    ASSERT_NE(worker, nullptr) << "the panel does not show the worker just hired";
+    const sv::Camera* camera = sv::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const sv::UiRect card = panel->gameObject()->GetComponent<sv::UiImage>()->ScreenRect();
+    for (float height : {0.2f, 1.0f, 1.8f}) {  // feet, body, head
+        const sv::Vector3 p =
+            camera->WorldToScreenPoint(worker->transform()->position() + sv::Vector3{0, height, 0});
+        EXPECT_FALSE(card.Contains({p.x, p.y})) << "the panel covers the worker at " << height << " m";
+        EXPECT_TRUE(p.x >= 0 && p.x <= window.Width() && p.y >= 0 && p.y <= window.Height())
+            << "the worker is off screen at " << height << " m";
+    }
+    window.Shot(dir, "buy-staff-worker.png");
 }
 
 TEST_F(BuyFeedbackWindow, AfterPayingTheCardFoldsAwayAndShowsTheStandBought) {
