@@ -10,9 +10,9 @@
 
 #include "ads/yan.h"
 #include "answered_age_save.h"
-#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "platform/ads/ad_network.h"
+#include "simulation/autopilot.h"
 
 namespace shopvale {
 namespace {

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "answered_age_save.h"
-#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
+#include "simulation/autopilot.h"
 #include "ui/close_button.h"
 #include "ui/collector_gui.h"
 #include "ui/timer_circle.h"

@@ -3,24 +3,22 @@
 #include <memory>
 #include <thread>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/ads/ad_network.h"
-#include "platform/ads/ad_overlay.h"
 #include "platform/audio_sdl.h"
 #include "platform/input/input_system.h"
-#include "platform/input/joystick_view.h"
 #include "platform/input/sdl_input.h"
 #include "platform/log.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/scene.h"
 #include "platform/ui/screen_metrics.h"
-#include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
-#include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 #include "platform/window/overlay.h"
+#include "platform/window/window.h"
 
 namespace shopvale {
 
@@ -131,18 +129,12 @@ int RunWindowed(const Options& options) {
         if (running) engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
         applySafeArea(window.Width(), window.Height());
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
-        status.Draw(engine, window.Width(), window.Height());
+        sv::DrawGameFrame(engine, window, &status);
         // The HUD's frame-rate readout shows with the status box.
         if (status.shown() != fpsShown) {
             fpsShown = status.shown();
             if (sv::GameObject* fps = engine.scene().Find("FpsDisplay")) fps->SetActive(fpsShown);
         }
-        sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
-        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
-        window.EndFrame();
         times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame;
 

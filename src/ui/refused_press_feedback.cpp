@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/engine.h"
 #include "platform/render/camera.h"
 
