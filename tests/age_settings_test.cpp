@@ -343,7 +343,7 @@ TEST(SafeAreaPin, RefreshesOnlyOnChangeAndConvertsToCanvasUnits) {
     auto* pin = go->AddComponent<PinToSafeArea>();
     for (int i = 0; i < 5; ++i) engine.Step(0.02f);
     EXPECT_EQ(pin->RefreshCount(), 1u) << "once, then only on changes";
-    const float s = (1080.0f / (2340.0f / 720.0f)) / 1080.0f;  // canvas units per pixel
+    const float s = 720.0f / 1080.0f;  // canvas units per pixel: the short side is 720 units
     EXPECT_NEAR(pin->OffsetMin().x, 10 * s, 1e-3);
     EXPECT_NEAR(pin->OffsetMin().y, 60 * s, 1e-3);
     EXPECT_NEAR(pin->OffsetMax().x, -10 * s, 1e-3);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "answered_age_save.h"
+#include "window_fixture.h"
 #include "windowed_child.h"
 
 namespace {
@@ -51,7 +54,10 @@ std::filesystem::path TempFile(const std::string& name) {
 
 TEST(CommandLine, BadOptionsPrintUsageAndFail) {
     const char* cases[] = {"--bogus",    "--duration", "--duration abc",        "--duration -1",
-                           "--frames 0", "--summary",  "--headless --frames 5", "--seed -3"};
+                           "--frames 0", "--summary",  "--headless --frames 5", "--seed -3",
+                           "--window 0x640", "--window 720", "--window 720x1280x3",
+                           "--safe-area 1,2,3", "--safe-area 1,2,3,-4", "--headless --status",
+                           "--headless --window 720x1280", "--safe-area 400,400,0,0"};
     for (const char* args : cases) {
         RunResult r = RunGame(args);
         EXPECT_NE(r.exitCode, 0) << args;
@@ -149,6 +155,54 @@ TEST(CommandLine, WindowedRunSavesAScreenshot) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The status box is ImGui's dark window in the top-left corner: its share of dark pixels there.
+float DarkShareTopLeft(const std::string& extraArgs, const std::string& name) {
+    auto png = TempFile(name);
+    std::filesystem::remove(png);
+    // A returning player: no age question over the store.
+    const auto save = TempFile("status-save");
+    shopvale::test::WriteSaveWithAgeAnswered(save);
+    RunResult r = RunGame("--seed 3 --frames 20 --save-dir " + save.string() + " --screenshot " +
+                              png.string() + " " + extraArgs,
+                          true);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const shopvale::test::Picture pic(png.string());
+    EXPECT_TRUE(pic.Loaded()) << png;
+    return pic.Share(sv::UiRect{16, 16, 120, 60},
+                     [](shopvale::test::Rgb c) {
+                         const int spread = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+                         return c.Luminance() < 110 && spread < 40;  // grey, not the blue sky
+                     });
+}
+
+TEST(CommandLine, TheStatusBoxShowsOnlyWhenAskedFor) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (run the tests through scripts/test.sh)";
+    const float off = DarkShareTopLeft("", "status-off.png");
+    const float on = DarkShareTopLeft("--status", "status-on.png");
+    EXPECT_LT(off, 0.2f) << "nothing dark covers the corner by default";
+    EXPECT_GT(on, 0.5f) << "--status draws the box there";
+}
+
+TEST(CommandLine, WindowSizeAndSafeAreaReachTheScreenshot) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (run the tests through scripts/test.sh)";
+    auto png = TempFile("portrait.png");
+    std::filesystem::remove(png);
+    RunResult r = RunGame("--window 720x1280 --safe-area 100,60,0,0 --frames 10 --screenshot " +
+                              png.string(),
+                          true);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const shopvale::test::Picture pic(png.string());
+    ASSERT_TRUE(pic.Loaded());
+    EXPECT_EQ(pic.Width(), 720);
+    EXPECT_EQ(pic.Height(), 1280);
 }
 
 }  // namespace

@@ -400,12 +400,12 @@ TEST_F(FrontDoorWindow, AResizedWindowLaysTheScreenUiAndTheCameraOutAnew) {
     EXPECT_EQ(engine().ui().ScreenHeight(), window_.Height());
     ASSERT_NE(sv::Camera::main(), nullptr);
     EXPECT_NEAR(sv::Camera::main()->aspect(), 900.0f / 700.0f, 1e-3f);
-    // The rating panel hangs from the top right corner, 16 reference pixels in.
-    auto* rating = Element("RatingPanel");
-    ASSERT_NE(rating, nullptr);
-    const sv::UiRect r = rating->ScreenRect();
-    const float s = engine().ui().ScaleFactor();
-    EXPECT_NEAR(r.x + r.width, float(window_.Width()) - 16 * s, 1.0f);
+    // The staff button hangs from the top right corner of the safe area, the HUD's 10 pixels in.
+    auto* staff = Element("StaffButton");
+    ASSERT_NE(staff, nullptr);
+    const sv::UiRect r = staff->ScreenRect();
+    EXPECT_NEAR(r.x + r.width, float(window_.Width()) - 10, 1.0f);
+    EXPECT_NEAR(r.y, 10, 1.0f);
     Picture pic = Shot("resized.png");
     ASSERT_TRUE(pic.Loaded());
     EXPECT_EQ(pic.Width(), window_.Width());

@@ -154,13 +154,18 @@ TEST_F(UiLayout, ScreenElementsSitOnTheirAnchorsAndScaleWithTheScreenHeight) {
     EXPECT_TRUE(text->VisibleOnScreen());
     EXPECT_TRUE(bar->VisibleOnScreen());
 
-    // On a screen twice as high everything is twice as big.
-    engine.render().SetViewportSize(1280, 1440);
+    // On a screen twice as big everything is twice as big.
+    engine.render().SetViewportSize(2560, 1440);
     engine.Step(kDt);
     EXPECT_FLOAT_EQ(engine.ui().ScaleFactor(), 2);
     EXPECT_FLOAT_EQ(text->ScreenRect().x, 20);
     EXPECT_FLOAT_EQ(text->ScreenRect().height, 80);
     EXPECT_FLOAT_EQ(bar->ScreenRect().y, 1440 - 16 - 40);
+    // The short side sets the scale: a portrait phone's canvas is 720 units wide.
+    engine.render().SetViewportSize(1080, 2340);
+    engine.Step(kDt);
+    EXPECT_FLOAT_EQ(engine.ui().ScaleFactor(), 1.5f);
+    EXPECT_FLOAT_EQ(bar->ScreenRect().x, 1080 - 12 - 300);
 
     // Pushed off the screen, switched off or on an inactive object: not visible.
     text->SetOffset({-500, 20});

@@ -8,6 +8,7 @@
 #include "ads/interstitial_panel.h"
 #include "core/game_manager.h"
 #include "platform/engine.h"
+#include "platform/localization.h"
 #include "platform/format.h"
 #include "platform/log.h"
 #include "platform/ui/screen_metrics.h"
@@ -66,6 +67,8 @@ void YAN::Start() {
     rewardedAdLoader->onAdLoaded.AddListener(this, &YAN::HandleRewardedLoaded);
     rewardedAdLoader->onAdFailedToLoad.AddListener(this, &YAN::HandleAdFailedToLoad);
     net->onAppStateChanged.AddListener(this, &YAN::HandleAppStateChanged);
+    if (sv::Engine* engine = sv::Engine::Current())
+        engine->localization().SelectedLocaleChanged.AddListener(this, &YAN::OnLocaleChanged);
     observing_ = true;
 
     RequestInterstitial();
@@ -84,6 +87,8 @@ void YAN::Start() {
 void YAN::OnDestroy() {
     if (sv::AdNetwork* net = Network(); net && observing_)
         net->onAppStateChanged.RemoveListener(this, &YAN::HandleAppStateChanged);
+    if (sv::Engine* engine = sv::Engine::Current(); engine && observing_)
+        engine->localization().SelectedLocaleChanged.RemoveListener(this, &YAN::OnLocaleChanged);
     observing_ = false;
     // Nothing the network still holds may call back into this component.
     for (auto* ad : {&interstitial, &rewardedAd, &appOpenAd})
@@ -107,7 +112,16 @@ sv::AdRequestConfiguration YAN::CreateAdRequest(const std::string& adUnitId) con
 }
 
 sv::AdRequest YAN::CreateAdRequest() const {
-    return {sv::Format("{}", _savedAge)};
+    sv::AdRequest request{sv::Format("{}", _savedAge), {}};
+    // The banner's creative comes in the player's language.
+    if (sv::Engine* engine = sv::Engine::Current())
+        if (const sv::Locale* locale = engine->localization().SelectedLocale())
+            request.language = locale->code;
+    return request;
+}
+
+void YAN::OnLocaleChanged(const sv::Locale&) {
+    if (banner && !banner->destroyed()) banner->LoadAd(CreateAdRequest());
 }
 
 void YAN::RequestInterstitial() {

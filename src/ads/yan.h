@@ -25,6 +25,7 @@
 #include "core/singleton.h"
 #include "platform/ads/ad_network.h"
 #include "platform/event.h"
+#include "platform/localization.h"
 #include "platform/reflect.h"
 #include "ui/rewarded_video.h"
 
@@ -120,6 +121,8 @@ private:
     void HandleRewardedLoaded(std::shared_ptr<sv::FullScreenAd> ad);
     void HandleAdFailedToLoad(const std::string& message);
     void HandleBannerLoaded();
+    // A new language: the banner is asked for again, so its creative follows.
+    void OnLocaleChanged(const sv::Locale& locale);
     void HandleAppStateChanged(bool inBackground);
 
     void HandleInterstitialAdShown();

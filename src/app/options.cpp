@@ -20,6 +20,10 @@ const char* UsageText() {
            "                          (default: the XDG data directory, ~/.local/share/shopvale)\n"
            "  --frames N              windowed: render N frames, then quit\n"
            "  --screenshot FILE.png   windowed: save the last frame as a PNG\n"
+           "  --window WxH            windowed: the window's size in pixels (default 1280x720)\n"
+           "  --safe-area T,B,L,R     windowed: pixels at the top, bottom, left and right that a\n"
+           "                          notch or home bar covers (default: none)\n"
+           "  --status                windowed: show the status box (F3 shows and hides it)\n"
            "  --time-server HOST[:PORT]  network time from this Daytime server (port 13 by default)\n"
            "  --ad-settings FILE      the simulated ad network's settings (default: assets/ads/AdNetwork.json)\n"
            "  --ad-failure KIND[:RATE]  ads fail: KIND is no-fill, load or show; RATE the share of\n"
@@ -75,6 +79,28 @@ bool ParseServer(std::string_view s, std::string& host, uint16_t& port) {
     return true;
 }
 
+// WxH, both whole numbers in 1..16384.
+bool ParseSize(std::string_view s, int& width, int& height) {
+    const size_t x = s.find('x');
+    if (x == std::string_view::npos) return false;
+    if (!ParseInt(s.substr(0, x), width) || !ParseInt(s.substr(x + 1), height)) return false;
+    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+// TOP,BOTTOM,LEFT,RIGHT, four whole numbers >= 0.
+bool ParseInsets(std::string_view s, Options::SafeInsets& out) {
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = s.find(',');
+        if ((comma == std::string_view::npos) != (i == 3)) return false;
+        if (!ParseInt(s.substr(0, comma), values[i]) || values[i] < 0 || values[i] > 16384)
+            return false;
+        if (comma != std::string_view::npos) s = s.substr(comma + 1);
+    }
+    out = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
 // KIND or KIND:RATE, KIND one of no-fill, load, show; RATE in [0, 1], 1 when left out.
 bool ParseAdFailure(std::string_view s, Options& o) {
     const size_t colon = s.find(':');
@@ -98,6 +124,7 @@ bool ParseAdFailure(std::string_view s, Options& o) {
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv, std::string* error) {
     Options o;
+    bool windowed = false;  // an option only the window reads was given
     auto fail = [&](std::string why) -> std::optional<Options> {
         if (error) *error = std::move(why);
         return std::nullopt;
@@ -139,6 +166,19 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
             o.screenshotPath = std::string(v);
+        } else if (a == "--window") {
+            if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight))
+                return fail("--window needs WIDTHxHEIGHT in pixels, such as 720x1280");
+            windowed = true;
+        } else if (a == "--safe-area") {
+            Options::SafeInsets insets;
+            if (!value(v) || !ParseInsets(v, insets))
+                return fail("--safe-area needs TOP,BOTTOM,LEFT,RIGHT in pixels, such as 100,60,0,0");
+            o.safeArea = insets;
+            windowed = true;
+        } else if (a == "--status") {
+            o.statusOverlay = true;
+            windowed = true;
         } else if (a == "--time-server") {
             if (!value(v) || !ParseServer(v, o.timeServerHost, o.timeServerPort))
                 return fail("--time-server needs HOST or HOST:PORT (port 1-65535)");
@@ -154,6 +194,11 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
     }
     if (o.headless && (o.frames || !o.screenshotPath.empty()))
         return fail("--frames and --screenshot need the window, not --headless");
+    if (o.headless && windowed)
+        return fail("--window, --safe-area and --status need the window, not --headless");
+    if (o.safeArea && (o.safeArea->top + o.safeArea->bottom >= o.windowHeight ||
+                       o.safeArea->left + o.safeArea->right >= o.windowWidth))
+        return fail("--safe-area leaves nothing of the window");
     return o;
 }
 

@@ -30,6 +30,15 @@ struct Options {
     // failure rates given with --ad-failure, which win over the file's.
     std::string adSettingsPath;
     std::optional<float> adNoFillRate, adLoadFailureRate, adShowFailureRate;
+    int windowWidth = 1280;       // --window WxH: the window's size in pixels
+    int windowHeight = 720;
+    // --safe-area TOP,BOTTOM,LEFT,RIGHT: pixels of the window a notch, rounded corners or a
+    // home bar cover, as a phone would report them (none: the whole window is safe).
+    struct SafeInsets {
+        int top = 0, bottom = 0, left = 0, right = 0;
+    };
+    std::optional<SafeInsets> safeArea;
+    bool statusOverlay = false;   // --status: the run's status box from the first frame (F3)
 };
 
 // Parses argv. Returns nullopt and fills `error` for an unknown or malformed option.

@@ -13,8 +13,11 @@
 #include "platform/log.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
+#include "platform/scene.h"
+#include "platform/ui/screen_metrics.h"
 #include "platform/window/application_focus.h"
 #include "platform/window/game_frame.h"
+#include "platform/window/overlay.h"
 #include "platform/window/window.h"
 #include "platform/window/save_notice.h"
 
@@ -56,6 +59,8 @@ int RunWindowed(const Options& options) {
     sv::Window window;
     sv::WindowSettings settings;
     settings.vsync = sv::Time::vsync();
+    settings.width = options.windowWidth;
+    settings.height = options.windowHeight;
     if (!window.Open(settings)) {
         std::fprintf(stderr, "shopvale: the window could not be opened\n");
         return 1;
@@ -96,6 +101,21 @@ int RunWindowed(const Options& options) {
     } renderGuard{engine.render()};
     bool vsync = settings.vsync;
 
+    sv::StatusOverlay status(options.statusOverlay);
+    bool fpsShown = false;  // the scene starts with the readout off
+    // A phone's notch and home bar, as --safe-area gives them, follow the window's size.
+    struct SafeAreaGuard {
+        ~SafeAreaGuard() { sv::Screen::SetSafeArea(std::nullopt); }
+    } safeAreaGuard;
+    auto applySafeArea = [&options](int w, int h) {
+        if (!options.safeArea) return;
+        const Options::SafeInsets& in = *options.safeArea;
+        sv::Screen::SetSafeArea(sv::SafeAreaRect{float(in.left), float(in.bottom),
+                                                 float(w - in.left - in.right),
+                                                 float(h - in.top - in.bottom)});
+    };
+    applySafeArea(window.Width(), window.Height());
+
     auto last = Clock::now();
     const auto start = last;
     // Switching away pauses and saves, as on a phone; coming back resumes (application_focus.h).
@@ -119,7 +139,13 @@ int RunWindowed(const Options& options) {
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
         if (sv::AutoSave* saves = sv::AutoSave::Current())
             saveNotice.Update(saves->store(), sv::Time::realtimeSinceStartup());
-        sv::DrawGameFrame(engine, window, &saveNotice);
+        applySafeArea(window.Width(), window.Height());
+        sv::DrawGameFrame(engine, window, &status, &saveNotice);
+        // The HUD's frame-rate readout shows with the status box.
+        if (status.shown() != fpsShown) {
+            fpsShown = status.shown();
+            if (sv::GameObject* fps = engine.scene().Find("FpsDisplay")) fps->SetActive(fpsShown);
+        }
         times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame;
 

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/pool.h"
 #include "platform/prefab.h"
+#include "platform/save/preferences.h"
 #include "platform/time.h"
 #include "products/hands_collector.h"
 
@@ -33,6 +34,7 @@ void PlayerManager::CheckRestoredValues(sv::RestoredValueReport& report) {
 void PlayerManager::InitializeStartup() {
     Singleton::InitializeStartup();
     _collectedMoneyVisualValue = _collectedMoney;
+    if (I() == this) ApplyPreferredLanguage();
 }
 
 void PlayerManager::Update() {
@@ -94,8 +96,23 @@ void PlayerManager::SetLanguage(const std::string& language) {
     for (const sv::Locale& locale : localization.AvailableLocales())
         if (locale.name.find(language) != std::string::npos) {
             localization.SetSelectedLocale(locale.code);
+            // Kept with the player's other preferences for the next start.
+            if (sv::Preferences* prefs = sv::Preferences::Current()) {
+                prefs->SetString(kLanguagePreference, locale.code);
+                prefs->Save();
+            }
             return;
         }
+}
+
+void PlayerManager::ApplyPreferredLanguage() {
+    sv::Engine* engine = sv::Engine::Current();
+    if (!engine) return;
+    const sv::Preferences* prefs = sv::Preferences::Current();
+    std::string code = prefs ? prefs->GetString(kLanguagePreference) : std::string();
+    // A first start speaks the system's language when the game has a table for it.
+    if (code.empty()) code = sv::Localization::SystemLanguage();
+    if (!code.empty()) engine->localization().SetSelectedLocale(code);
 }
 
 float PlayerManager::AdRewardMoney() const { return std::max(kMinAdReward, _earnedMoney * _adRewardCoefficient); }

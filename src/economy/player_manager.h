@@ -73,7 +73,12 @@ public:
     void SpawnMoneyNotification(float value, sv::Vector3 position);
     // Selects the first available locale whose name contains `language` (ordinal, case-sensitive);
     // nothing changes when none does. For a language control to bind; no rule calls it.
+    // Selects the first locale whose name contains `language` and keeps its code in the
+    // preferences ("language"), which the next start selects again (ApplyPreferredLanguage).
     void SetLanguage(const std::string& language);
+    // The stored language, or on a first start the system's one where a table exists.
+    void ApplyPreferredLanguage();
+    static constexpr const char* kLanguagePreference = "language";
 
     float CollectedMoney() const { return _collectedMoney; }
     float EarnedMoney() const { return _earnedMoney; }

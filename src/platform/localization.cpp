@@ -1,5 +1,6 @@
 #include "platform/localization.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -7,6 +8,24 @@
 #include "platform/log.h"
 
 namespace sv {
+
+std::string Localization::LanguageOfLocaleName(std::string_view name) {
+    const size_t end = name.find_first_of("_.@-");
+    std::string language(name.substr(0, end));
+    for (char& c : language) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c < 'a' || c > 'z') return "";  // not a language code
+    }
+    if (language == "c" || language == "posix" || language.size() > 3) return "";
+    return language;
+}
+
+std::string Localization::SystemLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return LanguageOfLocaleName(value);
+    return "";
+}
 
 namespace {
 

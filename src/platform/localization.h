@@ -49,6 +49,12 @@ public:
     // localesDir: the folder holding locales.json and one folder per locale.
     explicit Localization(std::string localesDir);
 
+    // The language the system runs in, as a locale folder name ("de" for LANG=de_DE.UTF-8),
+    // from LC_ALL, LC_MESSAGES or LANG, the first one set; "" for none or the plain "C"/"POSIX".
+    static std::string SystemLanguage();
+    // The language part of a system locale name: "de_AT.UTF-8" -> "de", "C" -> "".
+    static std::string LanguageOfLocaleName(std::string_view name);
+
     // The locales of locales.json (read on first use). A missing or damaged index is logged and
     // gives an empty list: every lookup then answers its key.
     const std::vector<Locale>& AvailableLocales();

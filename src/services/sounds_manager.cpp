@@ -45,6 +45,10 @@ void SoundsManager::PlaySound(sv::Vector3 position, const sv::AudioClip* clip, f
     sv::Audio::Get().PlayClipAtPoint(clip, position, kPlaySoundVolume * _sfxVolume * _sfxVolume);
 }
 
+void SoundsManager::PlayRefusedSound(sv::Vector3 position) {
+    if (_refusedSound) PlaySound(position, _refusedSound);
+}
+
 void SoundsManager::PlayPickupSound(sv::Vector3 position) {
     PlaySound(position, _collectSounds ? _collectSounds->GetRandomClip() : nullptr);
 }

@@ -27,6 +27,7 @@ public:
         t.Field("_musicSource", &SoundsManager::_musicSource);
         t.Field("_collectSounds", &SoundsManager::_collectSounds);
         t.Field("_stepSounds", &SoundsManager::_stepSounds);
+        t.Field("_refusedSound", &SoundsManager::_refusedSound);
     }
 
     // First activation: the sliders drive the volumes, the (restored) music volume reaches the
@@ -39,6 +40,8 @@ public:
     // Plays `clip` once at 0.75 x SfxVolume x SfxVolume; `modifier` does not change the sound.
     void PlaySound(sv::Vector3 position, const sv::AudioClip* clip, float modifier = 1);
     void PlayPickupSound(sv::Vector3 position);
+    // The low buzz of a button that cannot be used yet (none configured: silent).
+    void PlayRefusedSound(sv::Vector3 position);
     void PlayStepSound(sv::Vector3 position, float modifier = 1);
     sv::AudioClip* GetStepAudio() const;
 
@@ -65,6 +68,7 @@ private:
     sv::AudioSource* _musicSource = nullptr;
     AudioCollectionSO* _collectSounds = nullptr;
     AudioCollectionSO* _stepSounds = nullptr;
+    sv::AudioClip* _refusedSound = nullptr;
     bool _muted = false;
 };
 

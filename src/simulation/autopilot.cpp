@@ -114,7 +114,7 @@ Player* Autopilot::FindPlayer() {
 void Autopilot::Tick(float dt) {
     // A tap's finger comes off one frame after it went down.
     if (releaseNextTick_) ReleasePointer();
-    if (!holding_ && AnswerAgeGate(dt)) {
+    if (!holding_ && (WatchFullScreenAd() || AnswerAgeGate(dt))) {
         Steer({});
         SetCollectButton(false);
         return;

@@ -152,6 +152,10 @@ private:
     // --- Screens (autopilot_screens.cpp) ---------------------------------------------------------
     // While the age question is up: answers it (an age row, then confirm); true while it is up.
     bool AnswerAgeGate(float dt);
+    // In the window a full-screen ad waits for its viewer: the autopilot watches it and closes
+    // it once the countdown ran out, as a player would. True while one covers the screen.
+    // (Headless ads close themselves; there this does nothing.)
+    bool WatchFullScreenAd();
     // The pointer: a tap (down now, up on the next tick) or a hold, on a button's rectangle.
     // False when the button is not on the screen or something else lies over its centre.
     bool Tap(sv::UiButton* button);

@@ -3,11 +3,12 @@
 // start). A press lands on whatever lies on top at the button's centre, as a finger's would, so a
 // button under another panel is never pressed through it.
 #include "ads/age_panel.h"
-#include "simulation/autopilot.h"
+#include "platform/ads/ad_network.h"
 #include "platform/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/screen_ui.h"
 #include "platform/ui/ui_button.h"
+#include "simulation/autopilot.h"
 
 namespace shopvale {
 
@@ -55,6 +56,19 @@ bool Autopilot::AnswerAgeGate(float dt) {
     }
     if (sv::UiButton* confirm = gate->ConfirmButton(); confirm && confirm->interactable())
         Tap(confirm);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Full-screen ads
+// ---------------------------------------------------------------------------------------------
+
+bool Autopilot::WatchFullScreenAd() {
+    sv::AdNetwork& ads = engine_.ads();
+    if (!ads.settings().interactive) return false;
+    sv::FullScreenAd* ad = ads.showingAd();
+    if (!ad || !ad->showing()) return false;
+    if (ad->remaining() <= 0) ad->Close();  // the close button, after the countdown
     return true;
 }
 

@@ -29,16 +29,17 @@ void BuiltInArrowLook(sv::AssetDatabase& assets, sv::Mesh*& mesh, sv::Material*&
     if (!mesh) {
         auto m = std::make_unique<sv::Mesh>();
         m->SetId(kArrowMeshId);
+        // Flat, like an arrow painted on the floor: from the camera's height above and behind,
+        // a round head would show its base disc first and read as pointing backwards.
         sv::MeshPart head;
         head.shape = sv::PrimitiveShape::Cone;
-        head.position = {0, 0, -0.06f};
-        head.rotation = {90, 0, 0};  // the cone's apex (+Y) turned onto +Z
-        head.scale = {0.1f, 0.08f, 0.1f};
+        head.position = {0, 0, -0.05f};
+        head.rotation = {90, 0, 0};  // the cone's apex (+Y) turned onto +Z, toward the target
+        head.scale = {0.15f, 0.09f, 0.025f};
         sv::MeshPart shaft;
-        shaft.shape = sv::PrimitiveShape::Cylinder;
+        shaft.shape = sv::PrimitiveShape::Box;
         shaft.position = {0, 0, -0.15f};
-        shaft.rotation = {90, 0, 0};
-        shaft.scale = {0.04f, 0.12f, 0.04f};
+        shaft.scale = {0.055f, 0.022f, 0.12f};
         m->parts = {head, shaft};
         m->OnLoaded();
         mesh = m.get();
@@ -66,6 +67,9 @@ void ArrowPointer::Reflect(sv::FieldTable<ArrowPointer>& t) {
     t.Field("_distanceToObject", &ArrowPointer::_distanceToObject);
     t.Field("_lerpSpeed", &ArrowPointer::_lerpSpeed);
     t.Field("_arrowScale", &ArrowPointer::_arrowScale);
+    t.Field("_leadDistance", &ArrowPointer::_leadDistance);
+    t.Field("_hoverHeight", &ArrowPointer::_hoverHeight);
+    t.Field("_groundLift", &ArrowPointer::_groundLift);
     t.Field("camTransform", &ArrowPointer::camTransform);
 }
 
@@ -140,7 +144,12 @@ bool ArrowPointer::IsVisible(sv::Vector3 target) {
 void ArrowPointer::SetPosition(float val) {
     const float v = std::clamp(val, 0.0f, 1.0f);
     const sv::Vector3 player = _player ? _player->position() : transform()->position();
-    transform()->SetPosition(player * (1 - v) + _focusPoint * v);
+    sv::Vector3 at = player * (1 - v) + _focusPoint * v;
+    sv::Vector3 ahead{_focusPoint.x - player.x, 0, _focusPoint.z - player.z};
+    const float distance = ahead.Magnitude();
+    if (distance > 1e-4f) at = at + ahead * (std::min(_leadDistance, distance) * (1 - v) / distance);
+    at.y += _hoverHeight * v + _groundLift * (1 - v);
+    transform()->SetPosition(at);
 }
 
 void ArrowPointer::LateUpdate() {

@@ -25,7 +25,12 @@ class ArrowPointer : public Singleton<ArrowPointer> {
     SV_COMPONENT(ArrowPointer)
 public:
     // File fields: _target, _player, _duration, _arrow, _distanceToCameraPlanes,
-    // _distanceToObject, _lerpSpeed, _arrowScale, camTransform.
+    // _distanceToObject, _lerpSpeed, _arrowScale, camTransform, _leadDistance, _hoverHeight,
+    // _groundLift.
+    // _leadDistance (metres, 0): off screen the arrow stands this far ahead of the player toward
+    // the target, so it reads as pointing away from the player, not at them; _hoverHeight
+    // (metres, 0): on screen it hangs this high above the target, pointing down at it;
+    // _groundLift (metres, 0): beside the player it floats this high, clear of the floor.
     static void Reflect(sv::FieldTable<ArrowPointer>& t);
 
     // Base start-up, the built-in arrow model when the scene gives none, then Activate(false).
@@ -74,6 +79,9 @@ private:
     float _focusedOnTarget = 0;
     float _lerpSpeed = 5;  // per second
     float _arrowScale = 5;
+    float _leadDistance = 0;
+    float _hoverHeight = 0;
+    float _groundLift = 0;
     sv::Transform* camTransform = nullptr;
     bool _lastFocused = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/hover_ui_manager.h"
 
+#include "platform/ui/screen_ui.h"
+
 #include <algorithm>
 
 #include "core/extensions.h"
@@ -11,6 +13,7 @@
 #include "platform/prefab.h"
 #include "platform/render/camera.h"
 #include "platform/scene.h"
+#include "platform/ui/screen_ui.h"
 #include "products/hands_collector.h"
 #include "products/shelf.h"
 #include "ui/collector_gui.h"
@@ -28,6 +31,7 @@ void HoverUIManager::Reflect(sv::FieldTable<HoverUIManager>& t) {
     t.Field("_collectorTimer", &HoverUIManager::_collectorTimer);
     t.Field("_hoverCanvas", &HoverUIManager::_hoverCanvas);
     t.Field("_distance", &HoverUIManager::_distance);
+    t.Field("_labelDepthRange", &HoverUIManager::_labelDepthRange);
 }
 
 HoverUIManager::HoverUIManager() {
@@ -43,6 +47,11 @@ void HoverUIManager::InitializeStartup() {
     Singleton::InitializeStartup();
     if (I() != this) return;  // a second manager removes itself
     IUnlockLabelProvider::SetCurrent(this);
+    // Labels keep a readable size whatever the camera's distance, and never cover each other.
+    if (sv::ScreenUi* ui = sv::ScreenUi::Current()) {
+        ui->SetWorldLabelDepthRange(_labelDepthRange.x, _labelDepthRange.y);
+        ui->SetSeparateWorldLabels(true);
+    }
     if (!_listening) {
         DisplayUIRequested().AddListener(this, &HoverUIManager::OnDisplayUIRequested);
         _listening = true;

@@ -56,7 +56,7 @@ public:
     static constexpr float kReturnDelay = 0.5f;
 
     // File fields: _displayUIPrefab, _lockedUIPrefab, _visitorTimer, _collectorTimer,
-    // _hoverCanvas, _distance.
+    // _hoverCanvas, _distance, _labelDepthRange.
     static void Reflect(sv::FieldTable<HoverUIManager>& t);
 
     HoverUIManager();
@@ -97,6 +97,9 @@ private:
     sv::Prefab* _collectorTimer = nullptr;
     sv::Transform* _hoverCanvas = nullptr;
     float _distance = kDefaultDistance;
+    // Metres between which a label's size follows the camera's distance (nearer or farther it
+    // keeps the size it has at the bound).
+    sv::Vector2 _labelDepthRange{9, 15};
     std::vector<OnScreenUI*> _UIList;
     std::vector<sv::Handle<OnScreenUI>> _UIHandles;  // same order: notices a label deleted under us
 

@@ -74,15 +74,18 @@ sv::GameObject* Root(sv::Scene& s, sv::Transform* parent, const char* name) {
 sv::GameObject* BuildDisplay(sv::Scene& s, sv::Transform* parent) {
     sv::GameObject* root = Root(s, parent, "CollectorGUI");
     // The panel backs the count only: the screen UI draws over the store, so a panel behind the
-    // 3D product model would hide it.
-    Panel(s, root, {104, 64}, {28, 0, 0});
-    sv::UiText* count = Label(s, root, {28, 0, 0}, {96, 60}, 40);
-    // The product model sits a little in front of the panel (labels face the camera along -z).
-    sv::GameObject* iconParent = Child(s, root, "IconParent", {-44, -4, -12});
+    // 3D product model would hide it. The model stands inside a ring, its box, left of the count.
+    Panel(s, root, {100, 64}, {46, 0, 0});
+    sv::UiText* count = Label(s, root, {46, 0, 0}, {92, 60}, 40);
+    auto* ring = WorldElement<sv::UiImage>(Child(s, root, "IconBox", {-36, 0, 0}), {66, 66},
+                                           kPanel, 0);
+    ring->SetShape(sv::ImageShape::Ring);
+    // The product model sits a little in front of its ring (labels face the camera along -z).
+    sv::GameObject* iconParent = Child(s, root, "IconParent", {-36, -4, -12});
     sv::GameObject* model = Child(s, iconParent, "Model", {});
     auto* renderer = model->AddComponent<sv::MeshRenderer>();
     auto* icon = root->AddComponent<CollectibleIconUI>();
-    icon->Configure(iconParent, model->transform(), iconParent->transform(), renderer, 52);
+    icon->Configure(iconParent, model->transform(), iconParent->transform(), renderer, 120);
     TimerCircle* timer = Circle(s, root, {0, 58, 0}, 38);
     root->AddComponent<CollectorGUI>()->Configure(count, icon, timer);
     return root;

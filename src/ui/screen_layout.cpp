@@ -44,6 +44,13 @@ PinToSafeArea::Offsets PinToSafeArea::Compute(sv::SafeAreaRect safe, float W, fl
     return o;
 }
 
+bool PinToSafeArea::UnderAnotherPin(const sv::UiElement* e) const {
+    // A pinned panel inside a pinned screen places its own elements.
+    for (const sv::Transform* t = e->transform(); t && t != transform(); t = t->parent())
+        if (t->gameObject()->GetComponent<PinToSafeArea>()) return true;
+    return false;
+}
+
 void PinToSafeArea::RefreshOffsets() {
     const Offsets o = Compute(lastSafeArea, float(sv::Screen::width()), float(sv::Screen::height()),
                               _padding, _bannerSize, _symmetry);
@@ -66,19 +73,24 @@ void PinToSafeArea::SetOffsets(float left, float right, float top, float bottom)
     const sv::Vector2 topLeft{s * left, s * top};
     const sv::Vector2 size{std::max(0.0f, canvas.x - s * (left + right)),
                            std::max(0.0f, canvas.y - s * (top + bottom))};
+    // Screen elements sit on their anchor point of the whole canvas. Under the pin each keeps its
+    // place relative to its anchor point of the pinned rectangle instead: it is moved by how far
+    // that point now lies from the canvas's, less how far it lay at the last placement (nothing
+    // before the first), so a resized screen or a new safe area moves it once, never twice.
     const sv::Vector2 oldTopLeft = placed_ ? placedTopLeft_ : sv::Vector2{0, 0};
     const sv::Vector2 oldSize = placed_ ? placedSize_ : canvas;
-    // Elements under it were laid out against the old rectangle (the whole screen at first):
-    // each keeps its place relative to its anchor inside the new one.
+    const sv::Vector2 oldCanvas = placed_ ? placedCanvas_ : canvas;
     thread_local std::vector<sv::UiElement*> elements;
     elements.clear();
     gameObject()->GetComponentsInChildren<sv::UiElement>(elements, true);
     for (sv::UiElement* e : elements) {
-        if (e == rectTransform) continue;
+        if (e == rectTransform || UnderAnotherPin(e)) continue;
         const sv::Vector2 a = e->anchor();
-        const sv::Vector2 delta{topLeft.x + a.x * size.x - (oldTopLeft.x + a.x * oldSize.x),
-                                topLeft.y + a.y * size.y - (oldTopLeft.y + a.y * oldSize.y)};
-        e->SetOffset(e->offset() + delta);
+        const sv::Vector2 now{topLeft.x + a.x * (size.x - canvas.x),
+                              topLeft.y + a.y * (size.y - canvas.y)};
+        const sv::Vector2 before{oldTopLeft.x + a.x * (oldSize.x - oldCanvas.x),
+                                 oldTopLeft.y + a.y * (oldSize.y - oldCanvas.y)};
+        e->SetOffset(e->offset() + (now - before));
     }
     rectTransform->SetAnchor({0, 0});
     rectTransform->SetPivot({0, 0});
@@ -86,6 +98,7 @@ void PinToSafeArea::SetOffsets(float left, float right, float top, float bottom)
     rectTransform->SetSize(size);
     placedTopLeft_ = topLeft;
     placedSize_ = size;
+    placedCanvas_ = canvas;
     placed_ = true;
 }
 
@@ -110,9 +123,12 @@ void GridLayoutOptimizer::Start() {
 
 void GridLayoutOptimizer::LateUpdate() {
     const int w = sv::Screen::width(), h = sv::Screen::height();
-    if (w == lastScreenSizeX && h == lastScreenSizeY) return;
+    // A grid pinned to the safe area also changes width when only the safe area changed.
+    const float rectWidth = rect ? rect->size().x : 0;
+    if (w == lastScreenSizeX && h == lastScreenSizeY && rectWidth == lastRectWidth_) return;
     lastScreenSizeX = w;
     lastScreenSizeY = h;
+    lastRectWidth_ = rectWidth;
     UpdateLayout();
 }
 

@@ -62,6 +62,8 @@ public:
     void SetBannerSize(float b) { _bannerSize = b; }
 
 private:
+    bool UnderAnotherPin(const sv::UiElement* e) const;
+
     sv::SafeAreaRect lastSafeArea{};
     sv::UiElement* rectTransform = nullptr;
     sv::UiElement* fullScreenCanvas = nullptr;
@@ -75,6 +77,7 @@ private:
     sv::Vector2 offsetMax_{};
     sv::Vector2 placedTopLeft_{};  // the rectangle as last placed, canvas units
     sv::Vector2 placedSize_{};
+    sv::Vector2 placedCanvas_{};  // the canvas the rectangle was placed on
     bool placed_ = false;
     uint32_t refreshes_ = 0;
 };
@@ -100,6 +103,7 @@ private:
     sv::UiElement* rect = nullptr;
     sv::Vector3 originalCellSize{};
     sv::Vector2 originalPadding{};
+    float lastRectWidth_ = 0;
 };
 
 class FPSDisplay : public sv::Component {

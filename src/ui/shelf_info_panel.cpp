@@ -105,14 +105,26 @@ void ShelfInfoPanel::GetState() {
 
 void ShelfInfoPanel::ListenToUnlocker(shopvale::Unlocker* unlocker) {
     if (!unlocker) return;
-    unlocker->OnStateChanged.AddListener(this, &ShelfInfoPanel::UpdateInfo);
+    unlocker->OnStateChanged.AddListener(this, &ShelfInfoPanel::OnUnlockerStateChanged);
     _listened = unlocker;
 }
 
 void ShelfInfoPanel::ForgetUnlocker() {
     if (shopvale::Unlocker* unlocker = _listened.Get())
-        unlocker->OnStateChanged.RemoveListener(this, &ShelfInfoPanel::UpdateInfo);
+        unlocker->OnStateChanged.RemoveListener(this, &ShelfInfoPanel::OnUnlockerStateChanged);
     _listened.Reset();
+}
+
+void ShelfInfoPanel::OnUnlockerStateChanged() {
+    UpdateInfo();
+    // Just bought: with nothing left to do here the card folds away, so the player sees what
+    // they bought instead of a card with the old price and no button.
+    shopvale::Unlocker* unlocker = Unlocker();
+    const bool buttonShown = _payButton && _payButton->gameObject()->activeSelf();
+    if (unlocker && unlocker->Unlocked() && !buttonShown) {
+        unlocker->SetShowInfo(false);
+        SetPanelActive(false);
+    }
 }
 
 void ShelfInfoPanel::SetNewShelfInfo(ShelfInfo* info) {
@@ -236,6 +248,7 @@ void ShelfInfoPanel::UpdateInfo() {
         _currentState = UnlockerStateCache::LockedByMoney;
     } else if (unlocker->TimerComplete()) {
         _currentState = UnlockerStateCache::Unlocked;
+        if (_shelfPriceToPayText) _shelfPriceToPayText->SetText("");  // nothing left to pay
         CollectibleSO* held = col->SetPlayerHeldObjectAsMainCollectible(false);
         const bool canReplace = col->CollectibleChangable() && held;
         _replaceText.clear();

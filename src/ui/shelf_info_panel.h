@@ -140,6 +140,7 @@ private:
     void AttachAdListeners();
     void RemoveAdListeners();
     void ListenToUnlocker(shopvale::Unlocker* unlocker);
+    void OnUnlockerStateChanged();
     void ForgetUnlocker();
     sv::Routine SettleAfterRelease();
     sv::Routine EndSpeedUp();

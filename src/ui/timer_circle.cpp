@@ -15,6 +15,7 @@ void TimerCircle::Awake() {
 
 void TimerCircle::UpdateVisualsBase() {
     if (_innerCircle) _innerCircle->SetFillAmount(_basicCompletion);
+    ShowTrackWhileFilled();
 }
 
 void TimerCircle::UpdateVisuals() {
@@ -27,6 +28,13 @@ void TimerCircle::UpdateVisuals() {
         const sv::Color c = EvaluateGradient(_gradient, target);
         _innerCircle->SetColor(c);
     }
+    ShowTrackWhileFilled();
+}
+
+void TimerCircle::ShowTrackWhileFilled() {
+    // An empty circle says nothing: its dark track shows only while there is a fill to read.
+    if (sv::UiImage* track = GetComponent<sv::UiImage>(); track && track != _innerCircle)
+        track->SetAlpha(_innerCircle && _innerCircle->fillAmount() > 0.01f ? 1.0f : 0.0f);
 }
 
 }  // namespace shopvale

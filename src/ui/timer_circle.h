@@ -43,6 +43,7 @@ public:
     void SetInnerCircle(sv::UiImage* image) { _innerCircle = image; }
 
 private:
+    void ShowTrackWhileFilled();
     sv::UiImage* _innerCircle = nullptr;
     bool _applyGradient = true;
     std::vector<GradientColorKey> _gradient;

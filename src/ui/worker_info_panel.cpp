@@ -187,6 +187,25 @@ void WorkerInfoPanel::Pay() {
     ShowWorker();
 }
 
+void WorkerInfoPanel::RefreshAffordability() {
+    const PlayerManager* money = PlayerManager::I();
+    const float balance = money ? money->CollectedMoney() : 0.0f;
+    if (_buttonPay) {
+        float price = 0;
+        if (workersMode) {
+            if (const WorkersManager* m = WorkersManager::I()) price = m->Price();
+        } else if (const SecurityManager* m = SecurityManager::I()) {
+            price = m->Price();
+        }
+        _buttonPay->SetInteractable(balance >= price);
+    }
+    if (_rowCapacity && _rowCapacity->PayButton())
+        _rowCapacity->PayButton()->SetInteractable(_nextCapacityLevel &&
+                                                   balance >= _nextCapacityLevel->Price());
+    if (_rowSpeed && _rowSpeed->PayButton())
+        _rowSpeed->PayButton()->SetInteractable(_nextSpeedLevel && balance >= _nextSpeedLevel->Price());
+}
+
 // --- Upgrades --------------------------------------------------------------------------------
 
 void WorkerInfoPanel::UpdateCapacityInfo(Worker* worker) {

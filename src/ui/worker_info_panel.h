@@ -45,7 +45,10 @@ public:
 
     static void Reflect(sv::FieldTable<WorkerInfoPanel>& t);
 
-    uint8_t Ticks() const override { return 0; }
+    // Update: the buy buttons look disabled while the player cannot afford them.
+    uint8_t Ticks() const override { return kUpdate; }
+    void Update() override { RefreshAffordability(); }
+    void RefreshAffordability();
     // Wires the buttons, the switch and the rows, then hides without touching the camera.
     void InitializeStartup() override;
     void OnDestroy() override;

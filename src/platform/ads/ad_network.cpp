@@ -121,8 +121,14 @@ void AdLoader::LoadAd(const AdRequestConfiguration& request) {
 BannerAd::BannerAd(AdNetwork* network, std::string adUnitId, AdSize size, AdPosition position)
     : network_(network), adUnitId_(std::move(adUnitId)), size_(size), position_(position) {}
 
+const char* BannerAd::CreativeText() const {
+    if (language_ == "de") return "Frische Angebote in deiner Nähe - tippen für mehr";
+    return "Fresh deals near you - tap to learn more";
+}
+
 void BannerAd::LoadAd(const AdRequest& request) {
     if (destroyed_ || !network_) return;
+    language_ = request.language;
     std::weak_ptr<BannerAd> self;
     for (auto& b : network_->banners_)
         if (auto live = b.lock(); live.get() == this) self = live;

@@ -52,6 +52,7 @@ struct AdRequestConfiguration {
 // A banner's load request (its unit id was given when it was made).
 struct AdRequest {
     std::string age;
+    std::string language;  // the app's language (a locale code such as "de"); "" = English
 };
 
 // Banner size in density-independent pixels.
@@ -197,6 +198,8 @@ public:
     // A tap on the strip: clicked, the network opens the advertiser's page (the simulated one:
     // a log line and a short notice on screen), then left the application.
     void Click();
+    // The advertiser's line, in the language of the last load request (English or German).
+    const char* CreativeText() const;
 
     Event<> onAdLoaded;
     Event<const std::string&> onAdFailedToLoad;
@@ -217,6 +220,7 @@ private:
     bool shown_ = false;
     bool destroyed_ = false;
     bool impressionSent_ = false;
+    std::string language_;
 };
 
 // ---------------------------------------------------------------------------------------------

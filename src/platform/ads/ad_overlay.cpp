@@ -31,7 +31,7 @@ void DrawBanner(BannerAd& banner, float toPoints, float density) {
     if (ImGui::Begin("##ad_banner", nullptr, kPlain)) {
         ImGui::TextUnformatted("Ad");
         ImGui::SameLine();
-        ImGui::TextUnformatted("Fresh deals near you - tap to learn more");
+        ImGui::TextUnformatted(banner.CreativeText());
         if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) banner.Click();
     }
     ImGui::End();

@@ -96,7 +96,7 @@ void VirtualCamera::UpdateState(float dt) {
     }
     Quaternion rotation = t->rotation();
     if (lookAt) {
-        const Vector3 dir = lookAt->position() - position;
+        const Vector3 dir = lookAt->position() + lookAtOffset_ - position;
         if (dir.SqrMagnitude() > 1e-10f) rotation = Quaternion::LookRotation(dir, Vector3::up());
     }
     state_ = {position, rotation, fieldOfView_};

@@ -49,6 +49,7 @@ public:
         t.Field("follow", &VirtualCamera::follow_);
         t.Field("lookAt", &VirtualCamera::lookAt_);
         t.Field("followOffset", &VirtualCamera::followOffset_);
+        t.Field("lookAtOffset", &VirtualCamera::lookAtOffset_);
         t.Field("fieldOfView", &VirtualCamera::fieldOfView_);
         t.Field("damping", &VirtualCamera::damping_);
     }
@@ -89,6 +90,9 @@ private:
     Transform* follow_ = nullptr;
     Transform* lookAt_ = nullptr;
     Vector3 followOffset_{0, 6, -6};
+    // Added to the look-at target's position (world units): aiming below a target shows it
+    // higher on the screen, above a panel at the bottom.
+    Vector3 lookAtOffset_{};
     float fieldOfView_ = 60;
     float damping_ = 0;
     // Handles that notice when a target's object is deleted.

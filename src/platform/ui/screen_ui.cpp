@@ -18,6 +18,7 @@ ScreenUi* g_current = nullptr;
 }  // namespace
 
 ScreenUi::ScreenUi() {
+    labels_.reserve(kInitialCapacity / 4);
     elements_.reserve(kInitialCapacity);
     keys_.reserve(kInitialCapacity);
     drawList_.reserve(kInitialCapacity);
@@ -102,7 +103,74 @@ void ScreenUi::Layout() {
         k.order = e.order_;
         k.serial = e.serial_;
     }
+    if (separateLabels_) SeparateWorldLabels();
     sortPending_ = true;
+}
+
+void ScreenUi::SetWorldLabelDepthRange(float nearDepth, float farDepth) {
+    if (!(nearDepth >= 0) || !(farDepth >= nearDepth)) return;  // no range: keep the old one
+    labelNearDepth_ = nearDepth;
+    labelFarDepth_ = farDepth;
+}
+
+void ScreenUi::SeparateWorldLabels() {
+    labels_.clear();
+    for (const DrawKey& k : keys_) {
+        const UiElement& e = *k.element;
+        const UiGroup* group = e.group_.Get();
+        if (!k.world || !group || !e.visible_) continue;
+        auto it = std::find_if(labels_.begin(), labels_.end(),
+                               [&](const LabelBox& b) { return b.group == group; });
+        if (it == labels_.end()) {
+            if (labels_.size() == labels_.capacity()) continue;  // sized once: never grows
+            labels_.push_back({group, e.rect_, e.sortDepth_, 0});
+            continue;
+        }
+        const UiRect a = it->rect, b = e.rect_;
+        const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        it->rect = {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
+                    std::max(a.y + a.height, b.y + b.height) - y0};
+    }
+    if (labels_.size() < 2) return;
+    // Nearest first; at about the same depth the bigger first, so a label that is shrinking away
+    // (or still growing in) gives way to the one fully shown in its place.
+    std::sort(labels_.begin(), labels_.end(), [](const LabelBox& a, const LabelBox& b) {
+        const float da = std::floor(a.depth * 2), db = std::floor(b.depth * 2);
+        if (da != db) return da < db;
+        return a.rect.width * a.rect.height > b.rect.width * b.rect.height;
+    });
+    const float gap = 2 * ScaleFactor();
+    auto overlap = [](const UiRect& a, const UiRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    };
+    // Nearest first: each label moves up past every nearer one it would cover.
+    for (size_t i = 1; i < labels_.size(); ++i) {
+        LabelBox& box = labels_[i];
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (size_t j = 0; j < i; ++j) {
+                const UiRect& other = labels_[j].rect;
+                if (!overlap(box.rect, other)) continue;
+                const float dy = other.y - gap - (box.rect.y + box.rect.height);
+                box.rect.y += dy;
+                box.shiftY += dy;
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+    for (const DrawKey& k : keys_) {
+        UiElement& e = *k.element;
+        const UiGroup* group = e.group_.Get();
+        if (!k.world || !group || !e.visible_) continue;
+        for (const LabelBox& box : labels_) {
+            if (box.group != group) continue;
+            e.rect_.y += box.shiftY;
+            e.position_.y += box.shiftY;
+            break;
+        }
+    }
 }
 
 void ScreenUi::SortDrawList() const {
@@ -142,7 +210,8 @@ void ScreenUi::LayoutElement(UiElement& e, const Camera* camera, float fovScale)
             e.rect_ = {};
             return;
         }
-        ppu = std::fabs(t->lossyScale().y) * fovScale / screen.z;
+        const float sizeDepth = std::clamp(screen.z, labelNearDepth_, labelFarDepth_);
+        ppu = std::fabs(t->lossyScale().y) * fovScale / sizeDepth;
         point = {screen.x + e.offset_.x * ppu, screen.y - e.offset_.y * ppu};
     }
     e.pixelsPerUnit_ = ppu;
@@ -221,7 +290,12 @@ void ScreenUi::PointerUp(Vector2 screen) {
     UiElement* under = HitTest(screen);
     if (under != pressed || pressed->kind() != UiElement::Kind::Button) return;
     auto* button = static_cast<UiButton*>(pressed);
-    if (button->interactable() && button->isActiveAndEnabled()) button->onClick.Invoke();
+    if (!button->isActiveAndEnabled()) return;
+    if (button->interactable()) {
+        button->onClick.Invoke();
+    } else {
+        button->onRefused.Invoke();
+    }
 }
 
 void ScreenUi::ReleasePress(UiElement* e) {

@@ -20,11 +20,13 @@
 // (ui_slider.h); the window's mouse drag is delivered after the queued presses. Hit tests use the
 // last layout, refreshed first.
 //
-// Sizes: screen-space pixel values are for a screen kReferenceHeight pixels high and scale with
-// the real height (ScaleFactor()). Nothing is allocated in a steady-state frame: the element and
+// Sizes: screen-space pixel values are for a screen whose short side is kReferenceHeight pixels
+// and scale with the real short side (ScaleFactor()). Nothing is allocated in a steady-state frame: the element and
 // draw lists keep their capacity and sorting works in place.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +40,15 @@
 namespace sv {
 
 class Camera;
+class UiText;
+
+// How the window draws a text: its font size and line width in pixels, after a line too wide
+// for its rect was shrunk to fit. Needs the window's ImGui context (after a Draw).
+struct TextFit {
+    float fontPixels = 0;
+    float width = 0;
+};
+TextFit MeasureDrawnText(const UiText& t);
 
 class ScreenUi : public EngineSystem {
 public:
@@ -62,7 +73,9 @@ public:
     // The screen the layout is for, pixels (the render world's viewport; 1280 x 720 headless).
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }
-    float ScaleFactor() const { return float(height_) / kReferenceHeight; }
+    // Canvas units grow with the screen's short side, so a portrait phone's canvas is as wide as
+    // a landscape screen's is high (720 units) and never narrower.
+    float ScaleFactor() const { return float(std::min(width_, height_)) / kReferenceHeight; }
 
     // --- Pointer
     // -----------------------------------------------------------------------------------
@@ -82,6 +95,16 @@ public:
     // ------------------------------------------------------------------------------------ Draws
     // the visible elements; call between Window::BeginFrame and EndFrame.
     void Draw(int width, int height);
+
+    // --- World labels
+    // ---------------------------------------------------------------------------- A world
+    // element's size follows its distance only between these depths (metres): nearer it stops
+    // growing, farther it stops shrinking, so labels stay readable and never fill the screen.
+    // Its place on screen is always the true projection. Default: no limits.
+    void SetWorldLabelDepthRange(float nearDepth, float farDepth);
+    // Labels (the elements of one UiGroup) that would overlap on screen are moved apart: the
+    // nearest keeps its place, a farther one moves up above the ones it would cover.
+    void SetSeparateWorldLabels(bool on) { separateLabels_ = on; }
 
     // --- Queries
     // -----------------------------------------------------------------------------------
@@ -125,7 +148,20 @@ private:
     void DrawElement(UiElement& e);
     void ReadMouse();
 
+    // One world label (a UiGroup's elements) on screen, for keeping labels apart.
+    struct LabelBox {
+        const UiGroup* group;
+        UiRect rect;
+        float depth;
+        float shiftY;
+    };
+    void SeparateWorldLabels();
+
     Matrix4x4 view_{};
+    float labelNearDepth_ = 0;
+    float labelFarDepth_ = INFINITY;
+    bool separateLabels_ = false;
+    std::vector<LabelBox> labels_;
     Matrix4x4 viewProjection_{};
 
     std::vector<UiElement*> elements_;

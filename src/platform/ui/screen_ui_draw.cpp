@@ -77,9 +77,21 @@ float MeasureRich(const ImFont* font, float px, std::string_view s) {
     return w;
 }
 
+// A line wider than its rect shrinks until it fits, down to this share of its size.
+constexpr float kSmallestFit = 0.4f;
+
+float FitPixels(const ImFont* font, const UiText& t) {
+    const float px = t.fontSize() * t.PixelsPerUnit();
+    if (px < 1 || t.text().empty()) return px;
+    const float width = MeasureRich(font, px, t.text());
+    const float room = t.ScreenRect().width;
+    if (!(width > room) || !(room > 0)) return px;
+    return px * std::max(kSmallestFit, room / width);
+}
+
 void DrawText(ImDrawList* dl, const UiText& t) {
     ImFont* font = ImGui::GetFont();
-    const float px = t.fontSize() * t.PixelsPerUnit();
+    const float px = FitPixels(font, t);
     if (px < 1 || t.text().empty()) return;
     const UiRect r = t.ScreenRect();
     const float width = MeasureRich(font, px, t.text());
@@ -196,6 +208,12 @@ void DrawSlider(ImDrawList* dl, const UiSlider& s) {
 }
 
 }  // namespace
+
+TextFit MeasureDrawnText(const UiText& t) {
+    const ImFont* font = ImGui::GetFont();
+    const float px = FitPixels(font, t);
+    return {px, px >= 1 ? MeasureRich(font, px, t.text()) : 0.0f};
+}
 
 void ScreenUi::DrawElement(UiElement& e) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();

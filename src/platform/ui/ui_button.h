@@ -38,6 +38,9 @@ public:
     void SetRounding(float r) { rounding_ = r < 0 ? 0 : r; }
 
     Event<> onClick;
+    // A press released over the button while it is not interactable (a "no" the player should
+    // feel: a shake, a sound).
+    Event<> onRefused;
 
 private:
     friend class ScreenUi;

@@ -4,7 +4,7 @@
 // Where it goes:
 //   Screen  anchor (0..1 of the screen, (0, 0) top-left) + offset (pixels, y down); the rect of
 //           `size` pixels sits on that point at its pivot (0..1 of the rect, (0.5, 0.5) centre).
-//           Pixel values are for a 720-pixel-high screen and scale with the screen height.
+//           Pixel values are for a screen whose short side is 720 pixels and scale with it.
 //   World   the object's world position, projected by the main camera, is the pivot point;
 //           `size` is in canvas units, and one canvas unit is the object's world scale (y) in
 //           world units, so a label whose scale tweens to zero shrinks away on screen too.

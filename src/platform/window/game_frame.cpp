@@ -12,12 +12,13 @@
 
 namespace sv {
 
-void DrawGameFrame(Engine& engine, Window& window, const SaveProblemNotice* saveNotice) {
+void DrawGameFrame(Engine& engine, Window& window, StatusOverlay* status,
+                   const SaveProblemNotice* saveNotice) {
     const int width = window.Width(), height = window.Height();
     window.BeginFrame();
     engine.render().Draw(width, height);
     engine.ui().Draw(width, height);  // labels and HUD over the store
-    DrawStatusOverlay(engine, width, height);
+    if (status) status->Draw(engine, width, height);
     DrawAdOverlay(engine.ads(), width, height);  // over everything
     DrawFloatingJoystick(engine.input().floatingJoystick());
     if (saveNotice) saveNotice->Draw(width, height);

@@ -1,5 +1,6 @@
 #include "platform/window/overlay.h"
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include "platform/engine.h"
@@ -7,7 +8,10 @@
 
 namespace sv {
 
-void DrawStatusOverlay(Engine& engine, int width, int height) {
+void StatusOverlay::Draw(Engine& engine, int width, int height) {
+    // The SDL backend of ImGui keys its key states by scancode.
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_F3, false)) shown_ = !shown_;
+    if (!shown_) return;
     ImGui::SetNextWindowPos(ImVec2(12, 12), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.6f);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
