@@ -196,7 +196,7 @@ TEST_F(AdNetworkTest, DestroyingTwiceIsHarmlessAndSilencesTheAd) {
     auto banner = net().CreateBanner("b", AdSize::InlineAdaptive(320, 60), AdPosition::Bottom);
     banner->Destroy();
     banner->Destroy();
-    banner->LoadAd({"0"});
+    banner->LoadAd({"0", ""});
     Run(1);
     EXPECT_FALSE(banner->loaded());
 }
@@ -248,7 +248,7 @@ TEST_F(AdNetworkTest, BannerShowsOnceLoadedAndSizesFollowTheWidth) {
     EXPECT_EQ(AdSize::InlineAdaptive(100, 60).height, 32);
     banner->Show();
     EXPECT_EQ(net().visibleBanner(), nullptr) << "not before it loaded";
-    banner->LoadAd({"0"});
+    banner->LoadAd({"0", ""});
     Run(1);
     EXPECT_EQ(net().visibleBanner(), banner.get());
     banner->Destroy();

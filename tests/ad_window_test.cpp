@@ -40,7 +40,7 @@ TEST(AdOverlayWindow, FullScreenAdAndBannerAreDrawn) {
 
     auto banner =
         engine.ads().CreateBanner("banner", AdSize::InlineAdaptive(160, 60), AdPosition::Bottom);
-    banner->LoadAd({"21"});
+    banner->LoadAd({"21", ""});
     banner->Show();
     auto loader = engine.ads().CreateLoader(AdKind::Rewarded);
     std::shared_ptr<FullScreenAd> ad;
