@@ -296,10 +296,16 @@ TEST_F(ShippedStoreBots, TheStaffPanelIsDrawnOverTheStoreInTheWindow) {
     ASSERT_TRUE(panel->gameObject()->activeInHierarchy());
     picture("staff.png");
     ASSERT_FALSE(pixels.empty());
-    EXPECT_GT(share(pay, green), 0.4f) << "the pay button of the hire page";
+    // The player's first coins do not pay for a worker: the hire button looks disabled.
+    EXPECT_LT(share(pay, green), 0.1f) << "the hire button looks like it would buy";
     EXPECT_GT(share(staff, blue), 0.4f) << "the HUD staff button";
 
-    PlayerManager::I()->AddMoney(WorkersManager::I()->Price(), sv::Vector3::zero(), false, false);
+    // With the money (and some for the upgrades) the buttons are the buying green.
+    PlayerManager::I()->AddMoney(WorkersManager::I()->Price() + 1000, sv::Vector3::zero(), false,
+                                 false);
+    picture("staff-affordable.png");
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_GT(share(pay, green), 0.4f) << "the pay button of the hire page";
     ASSERT_TRUE(ClickOn(pay));
     Seconds(2);  // the worker comes in
     ASSERT_EQ(WorkersManager::I()->BotsCount(), 1);
