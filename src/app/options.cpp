@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/from_chars.h"
+
 namespace shopvale {
 
 const char* UsageText() {
@@ -27,7 +29,7 @@ const char* UsageText() {
 namespace {
 bool ParseDouble(std::string_view s, double& out) {
     const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, out);
+    auto r = sv::FromChars(s.data(), end, out);
     return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 template <class T>

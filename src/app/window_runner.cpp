@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -6,6 +7,8 @@
 #include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
+#include "app/store_checks.h"
+#include "characters/player_control.h"
 #include "platform/ads/ad_network.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/audio_sdl.h"
@@ -13,17 +16,202 @@
 #include "platform/input/joystick_view.h"
 #include "platform/input/sdl_input.h"
 #include "platform/log.h"
+#include "platform/page_bridge.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
+#include "platform/window/frame_loop.h"
 #include "platform/window/window.h"
 #include "platform/window/overlay.h"
 
 namespace shopvale {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One windowed run: everything the frames use lives here, so that the frame loop can own it
+// (in the browser the frames run after RunWindowed has returned).
+class WindowedPlay {
+public:
+    explicit WindowedPlay(const Options& options) : options_(options), session_(options) {}
+
+    ~WindowedPlay() {
+        // Each part is unhooked from the engine before it goes, in the reverse order of Start.
+        sv::PageBridge::SetSummarySource(nullptr);
+        sv::PageBridge::SetVisibilityHandler(nullptr);
+        autopilot_.reset();
+        checks_.reset();
+        focus_.reset();
+        if (renderSet_) session_.engine().render().SetBackend(nullptr);
+        if (audioSet_) session_.engine().audio().SetBackend(nullptr);
+        window_.SetEventHook(nullptr);
+    }
+
+    // 0 when the game is on screen, else the exit code.
+    int Start() {
+        std::string error;
+        if (!session_.Start(&error)) {
+            std::fprintf(stderr, "shopvale: %s\n", error.c_str());
+            return 1;
+        }
+        sv::Engine& engine = session_.engine();
+
+        sv::WindowSettings settings;
+        settings.vsync = sv::Time::vsync();
+        if (!window_.Open(settings)) {
+            std::fprintf(stderr, "shopvale: the window could not be opened\n");
+            return 1;
+        }
+        vsync_ = settings.vsync;
+        window_.SetClearColor(0.55f, 0.72f, 0.86f);
+        engine.ads().mutableSettings().interactive = true;  // the player closes ads in the window
+
+        // Keyboard, controllers, touch and the floating stick come from the window's events.
+        input_ = std::make_unique<sv::SdlInputBackend>(engine.input());
+        window_.SetEventHook([this](const SDL_Event& e) { input_->HandleEvent(e); });
+
+        // Sound through SDL; without a device the game plays on silently.
+        std::string audioError;
+        if (audioOutput_.Open(&audioError)) {
+            engine.audio().SetBackend(&audioOutput_);
+            audioSet_ = true;
+        } else {
+            sv::Log::Warn("{}", audioError);
+        }
+
+        // The store is drawn with OpenGL while the window's context lives.
+        engine.render().SetViewportSize(window_.Width(), window_.Height());
+        engine.render().SetBackend(sv::MakeGlRenderBackend());
+        renderSet_ = true;
+
+        // Switching away pauses and saves, as on a phone; coming back resumes.
+        focus_ = std::make_unique<sv::ApplicationFocus>(engine, audioOutput_.isOpen() ? &audioOutput_ : nullptr);
+        times_.Reserve(1 << 20);
+        // --autopilot in the window: watch the built-in player play (it drives the scripted
+        // pad). The store checks of a headless run watch every windowed run too, so its
+        // summary has the same fields.
+        if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>(engine);
+        checks_ = std::make_unique<StoreChecks>(engine);
+        sv::PageBridge::SetSummarySource([this] { return Report().ToJson(); });
+        sv::PageBridge::SetVisibilityHandler([this](bool hidden) { focus_->SetPageHidden(hidden); });
+        last_ = start_ = Clock::now();
+        return 0;
+    }
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        sv::Engine& engine = session_.engine();
+        if (!window_.PollEvents() || engine.quitRequested()) return false;
+        const bool running = focus_->Update(window_.HasFocus());
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+
+        const auto t0 = Clock::now();
+        if (running) {
+            if (options_.fast) {
+                StepFast(t0);
+            } else {
+                Step(dt);
+            }
+        }
+        if (sv::Time::vsync() != vsync_) window_.SetVsync(vsync_ = sv::Time::vsync());
+        window_.BeginFrame();
+        engine.render().Draw(window_.Width(), window_.Height());
+        engine.ui().Draw(window_.Width(), window_.Height());  // labels and HUD over the store
+        sv::DrawStatusOverlay(engine, window_.Width(), window_.Height());
+        sv::DrawAdOverlay(engine.ads(), window_.Width(), window_.Height());  // over everything
+        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
+        window_.EndFrame();
+        sv::PageBridge::FramePresented();
+        times_.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ++frame_;
+
+        if (options_.frames && frame_ >= options_.frames) return false;
+        // Pace to the target frame rate when one is set (vsync paces otherwise; in the browser
+        // the display's animation frames do).
+        if (int fps = sv::Time::targetFrameRate(); fps > 0 && !sv::FrameLoopReturnsAtOnce()) {
+            auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
+
+    // Saves (the components hear OnApplicationQuit), writes what was asked for; the exit code.
+    int Finish() {
+        session_.engine().NotifyQuit();
+        if (!options_.screenshotPath.empty() && !window_.SaveScreenshot(options_.screenshotPath)) {
+            std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options_.screenshotPath.c_str());
+            return 1;
+        }
+        if (!WriteReport(Report(), options_.summaryPath)) return 1;
+        window_.Close();
+        if (options_.autopilot && !checks_->allOk()) {
+            sv::Log::Error("The store broke an invariant during the run (see \"invariants\" in the summary)");
+            return 3;
+        }
+        return 0;
+    }
+
+private:
+    void Step(float dt) {
+        if (autopilot_) autopilot_->Tick(dt);
+        session_.engine().Step(dt);
+        checks_->Observe();
+        if (sv::Time::time() >= nextCheck_) {
+            checks_->Check();
+            nextCheck_ = sv::Time::time() + 1.0;
+        }
+    }
+
+    // --fast in a window: fixed steps of a sixtieth of a second, as many as fit in a share of
+    // the frame, so the store runs ahead of real time while it is still drawn.
+    void StepFast(Clock::time_point frameStart) {
+        constexpr float kStep = 1.0f / 60.0f;
+        constexpr auto kBudget = std::chrono::milliseconds(25);
+        do {
+            Step(kStep);
+        } while (Clock::now() - frameStart < kBudget && !session_.engine().quitRequested());
+    }
+
+    sv::Summary Report() {
+        const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+        sv::Summary summary = BuildRunReport(session_.engine(), uint64_t(frame_), wall, times_);
+        AddStoreReport(summary, *checks_, autopilot_.get());
+        // Where the player stands, for the page's scripts (the browser test taps and looks).
+        if (const PlayerControl* player = PlayerControl::I()) {
+            const sv::Vector3 at = player->transform()->position();
+            sv::Summary position;
+            position.Set("x", double(at.x));
+            position.Set("y", double(at.y));
+            position.Set("z", double(at.z));
+            summary.Set("player_position", std::move(position));
+        }
+        return summary;
+    }
+
+    Options options_;
+    GameSession session_;
+    sv::Window window_;
+    std::unique_ptr<sv::SdlInputBackend> input_;
+    sv::SdlAudioOutput audioOutput_;
+    std::unique_ptr<sv::ApplicationFocus> focus_;
+    std::unique_ptr<StoreChecks> checks_;
+    std::unique_ptr<Autopilot> autopilot_;
+    FrameTimes times_;
+    bool renderSet_ = false;
+    bool audioSet_ = false;
+    bool vsync_ = true;
+    int frame_ = 0;
+    double nextCheck_ = 1.0;
+    Clock::time_point start_, last_;
+};
+
+}  // namespace
+
 int RunWindowed(const Options& options) {
-    using Clock = std::chrono::steady_clock;
     if (!sv::Window::DisplayAvailable()) {
         std::fprintf(stderr, "shopvale: no display found; running headless\n");
         Options headless = options;
@@ -40,104 +228,10 @@ int RunWindowed(const Options& options) {
         return RunHeadless(headless);
     }
 
-    GameSession session(options);
-    std::string error;
-    if (!session.Start(&error)) {
-        std::fprintf(stderr, "shopvale: %s\n", error.c_str());
-        return 1;
-    }
-    sv::Engine& engine = session.engine();
-
-    sv::Window window;
-    sv::WindowSettings settings;
-    settings.vsync = sv::Time::vsync();
-    if (!window.Open(settings)) {
-        std::fprintf(stderr, "shopvale: the window could not be opened\n");
-        return 1;
-    }
-    window.SetClearColor(0.55f, 0.72f, 0.86f);
-    engine.ads().mutableSettings().interactive = true;  // the player closes ads in the window
-
-    // Keyboard, controllers and the floating stick come from the window's events. The guard
-    // unhooks the backend before it goes, whichever way this function returns.
-    sv::SdlInputBackend input(engine.input());
-    window.SetEventHook([&input](const SDL_Event& e) { input.HandleEvent(e); });
-    struct InputGuard {
-        sv::Window& window;
-        ~InputGuard() { window.SetEventHook(nullptr); }
-    } inputGuard{window};
-
-    // Sound through SDL; without a device the game plays on silently. The guard hands the engine
-    // back its recorder before the output goes away, whichever way this function returns.
-    sv::SdlAudioOutput audioOutput;
-    std::string audioError;
-    if (audioOutput.Open(&audioError)) {
-        engine.audio().SetBackend(&audioOutput);
-    } else {
-        sv::Log::Warn("{}", audioError);
-    }
-    struct AudioGuard {
-        sv::Audio& audio;
-        ~AudioGuard() { audio.SetBackend(nullptr); }
-    } audioGuard{engine.audio()};
-
-    // The store is drawn with OpenGL while the window's context lives; the guard puts the
-    // headless backend back before the context goes, whichever way this function returns.
-    engine.render().SetViewportSize(window.Width(), window.Height());
-    engine.render().SetBackend(sv::MakeGlRenderBackend());
-    struct RenderGuard {
-        sv::RenderWorld& render;
-        ~RenderGuard() { render.SetBackend(nullptr); }
-    } renderGuard{engine.render()};
-    bool vsync = settings.vsync;
-
-    auto last = Clock::now();
-    const auto start = last;
-    // Switching away pauses and saves, as on a phone; coming back resumes (application_focus.h).
-    sv::ApplicationFocus focus(engine, audioOutput.isOpen() ? &audioOutput : nullptr);
-    int frame = 0;
-    FrameTimes times;
-    times.Reserve(1 << 20);
-    // --autopilot in the window: watch the built-in player play (it drives the scripted pad).
-    std::unique_ptr<Autopilot> autopilot;
-    if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
-    while (window.PollEvents() && !engine.quitRequested()) {
-        const bool running = focus.Update(window.HasFocus());
-        const auto now = Clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-
-        const auto t0 = Clock::now();
-        if (running && autopilot) autopilot->Tick(dt);
-        if (running) engine.Step(dt);
-        if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
-        sv::DrawStatusOverlay(engine, window.Width(), window.Height());
-        sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
-        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
-        window.EndFrame();
-        times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        ++frame;
-
-        if (options.frames && frame >= options.frames) break;
-        // Pace to the target frame rate when one is set (vsync paces otherwise).
-        if (int fps = sv::Time::targetFrameRate(); fps > 0) {
-            auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-            std::this_thread::sleep_until(next);
-        }
-    }
-    // Closing the window saves (the components hear OnApplicationQuit), whatever happens next.
-    engine.NotifyQuit();
-    if (!options.screenshotPath.empty() && !window.SaveScreenshot(options.screenshotPath)) {
-        std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options.screenshotPath.c_str());
-        return 1;
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), options.summaryPath)) return 1;
-    window.Close();
-    return 0;
+    // Shared by the two steps of the loop, which own the run once it is on screen.
+    auto play = std::make_shared<WindowedPlay>(options);
+    if (const int code = play->Start(); code != 0) return code;
+    return sv::RunFrameLoop([play] { return play->Frame(); }, [play] { return play->Finish(); });
 }
 
 }  // namespace shopvale

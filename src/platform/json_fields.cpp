@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/asset.h"
+#include "platform/from_chars.h"
 #include "platform/prefab.h"
 
 namespace sv {
@@ -164,7 +165,7 @@ double FloatForJson(float f) {
     char buf[48];
     auto r = fmt::format_to_n(buf, sizeof buf, "{}", f);
     double d = double(f);
-    std::from_chars(buf, buf + r.size, d);
+    FromChars(buf, buf + r.size, d);
     return d;
 }
 

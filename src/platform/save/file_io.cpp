@@ -9,6 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace sv {
 
 namespace {
@@ -90,6 +94,12 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
 }
 
 bool SyncDirectory(const std::string& directory) {
+#if defined(__EMSCRIPTEN__)
+    // In the browser the files live in memory; the page copies them to IndexedDB from here.
+    EM_ASM({
+        if (Module["flushStorage"]) Module["flushStorage"]();
+    });
+#endif
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
