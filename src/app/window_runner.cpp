@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "app/store_checks.h"
-#include "characters/player_control.h"
+#include "characters/player.h"
 #include "platform/ads/ad_network.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/audio_sdl.h"
@@ -181,13 +182,17 @@ private:
         sv::Summary summary = BuildRunReport(session_.engine(), uint64_t(frame_), wall, times_);
         AddStoreReport(summary, *checks_, autopilot_.get());
         // Where the player stands, for the page's scripts (the browser test taps and looks).
-        if (const PlayerControl* player = PlayerControl::I()) {
+        std::vector<Player*> players;
+        session_.engine().scene().FindObjectsOfType(players);
+        for (const Player* player : players) {
+            if (!player->isActiveAndEnabled()) continue;
             const sv::Vector3 at = player->transform()->position();
             sv::Summary position;
             position.Set("x", double(at.x));
             position.Set("y", double(at.y));
             position.Set("z", double(at.z));
             summary.Set("player_position", std::move(position));
+            break;
         }
         return summary;
     }

@@ -1,6 +1,7 @@
 #include "platform/from_chars.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -8,18 +9,21 @@
 namespace sv {
 namespace {
 
-#if defined(__EMSCRIPTEN__)
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // strtod with std::from_chars' rules: no leading white space or '+', no hexadecimal form, and
 // the value is left alone when nothing could be read or it is out of range.
 template <class T, class Read>
 std::from_chars_result ReadWithStrtod(const char* first, const char* last, T& value, Read read) {
     std::from_chars_result result{first, std::errc::invalid_argument};
-    if (first == last || *first == '+' || *first == ' ' || (*first >= '\t' && *first <= '\r'))
-        return result;
-    const char* digits = (*first == '-') ? first + 1 : first;
+    if (first == last || *first == '+' || IsSpace(*first)) return result;
+    const bool negative = *first == '-';
+    const char* digits = negative ? first + 1 : first;
+    if (digits == last || *digits == '+' || *digits == '-' || IsSpace(*digits)) return result;
     if (last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        // from_chars reads "0x1" as the 0 before the x.
-        value = (*first == '-') ? T(-0.0) : T(0);
+        value = negative ? T(-0.0) : T(0);  // from_chars reads "0x1" as the 0 before the x
         return {digits + 1, std::errc()};
     }
     char small[64];
@@ -38,7 +42,9 @@ std::from_chars_result ReadWithStrtod(const char* first, const char* last, T& va
     const T parsed = read(text, &end);
     if (end == text) return result;
     result.ptr = first + (end - text);
-    if (errno == ERANGE) {
+    // strtod also says ERANGE for numbers too small to keep all their digits; from_chars
+    // refuses only those that do not fit at all.
+    if (errno == ERANGE && (parsed == T(0) || parsed == T(HUGE_VAL) || parsed == T(-HUGE_VAL))) {
         result.ec = std::errc::result_out_of_range;
         return result;
     }
@@ -46,13 +52,20 @@ std::from_chars_result ReadWithStrtod(const char* first, const char* last, T& va
     result.ec = std::errc();
     return result;
 }
-#endif
 
 }  // namespace
 
+std::from_chars_result FromCharsByStrtod(const char* first, const char* last, float& value) {
+    return ReadWithStrtod(first, last, value, [](const char* s, char** e) { return std::strtof(s, e); });
+}
+
+std::from_chars_result FromCharsByStrtod(const char* first, const char* last, double& value) {
+    return ReadWithStrtod(first, last, value, [](const char* s, char** e) { return std::strtod(s, e); });
+}
+
 std::from_chars_result FromChars(const char* first, const char* last, float& value) {
 #if defined(__EMSCRIPTEN__)
-    return ReadWithStrtod(first, last, value, [](const char* s, char** e) { return std::strtof(s, e); });
+    return FromCharsByStrtod(first, last, value);
 #else
     return std::from_chars(first, last, value);
 #endif
@@ -60,7 +73,7 @@ std::from_chars_result FromChars(const char* first, const char* last, float& val
 
 std::from_chars_result FromChars(const char* first, const char* last, double& value) {
 #if defined(__EMSCRIPTEN__)
-    return ReadWithStrtod(first, last, value, [](const char* s, char** e) { return std::strtod(s, e); });
+    return FromCharsByStrtod(first, last, value);
 #else
     return std::from_chars(first, last, value);
 #endif

@@ -10,4 +10,9 @@ namespace sv {
 std::from_chars_result FromChars(const char* first, const char* last, float& value);
 std::from_chars_result FromChars(const char* first, const char* last, double& value);
 
+// The strtod-based reading the browser build uses, with std::from_chars' rules (built on every
+// target, so it can be held against std::from_chars where that exists).
+std::from_chars_result FromCharsByStrtod(const char* first, const char* last, float& value);
+std::from_chars_result FromCharsByStrtod(const char* first, const char* last, double& value);
+
 }  // namespace sv

@@ -4,12 +4,15 @@
 //     (?autopilot=1) serves customers and buys unlockers with every store check holding, the
 //     screenshot shows the store, the host's messages reach "YaGames", a hidden page saves;
 //   the reload continues the saved game, and a touch drag moves the player;
-//   landscape 1280x720: starts cleanly and shows the store.
+//   landscape 1280x720: starts cleanly, shows the store, and an arrow key moves the player.
 // It also records the page's download size (plain and gzip-compressed) and the time from
 // navigation to the first frame. Ends with "N passed, N failed" and a non-zero exit on failure.
 //
 // Usage: node browser_test.js PAGE_DIR [--out DIR] [--game-seconds N] [--figures FILE]
-//                                      [--bench-seconds N]
+//        node browser_test.js PAGE_DIR --bench-seconds N [--figures FILE]
+//          only the figures: the autopilot plays at 1280x720 in real time for N seconds; the
+//          frame times inside the game (step + draw, the summary's frame_ms) and between the
+//          browser's animation frames, the download size and the time to the first frame.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -150,81 +153,8 @@ async function main() {
                                            ignoreDefaultArgs: ["--headless"], protocolTimeout: 120000 });
   const figures = {};
   try {
-    const portrait = { width: 720, height: 1280, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
-    const landscape = { width: 1280, height: 720, deviceScaleFactor: 1 };
-
-    // 1. Portrait, the built-in player, from a fresh profile (a new game).
-    const started = Date.now();
-    let game = await openGame(browser, base + "?autopilot=1&seed=1&fast=1", portrait);
-    check("portrait: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
-          game.errors.slice(0, 3).join(" | "));
-    figures.first_frame_ms = game.firstFrameMs;
-    const canvas = await game.page.evaluate(() => {
-      const c = document.getElementById("canvas");
-      return { width: c.width, height: c.height, css: c.clientWidth + "x" + c.clientHeight };
-    });
-    check("portrait: the canvas fills the window", canvas.width === 720 && canvas.height === 1280,
-          canvas.width + "x" + canvas.height + " pixels, " + canvas.css + " CSS");
-
-    const played = await waitForGameSeconds(game.page, gameSeconds, 300000);
-    const wall = (Date.now() - started) / 1000;
-    console.log("  autopilot: " + (played ? played.game_seconds.toFixed(0) : "?") + " game seconds in " +
-                wall.toFixed(0) + " s, " + (played ? played.frames : "?") + " frames");
-    check("autopilot: played the time asked for", played && played.game_seconds >= gameSeconds,
-          played && played.game_seconds.toFixed(1) + " game seconds");
-    check("autopilot: customers were served", played && played.customers_served > 0,
-          played && played.customers_served + " served");
-    check("autopilot: unlockers were bought", played && played.unlockers_unlocked > 0 &&
-          played.autopilot && played.autopilot.unlockers_paid > 0,
-          played && played.unlockers_unlocked + "/" + played.unlockers_total + " unlocked");
-    const violations = played && played.invariants ? played.invariants.violations : ["no summary"];
-    check("autopilot: no store check broke", violations.length === 0, violations.slice(0, 3).join(" | "));
-    check("portrait: no console error while playing", game.errors.length === 0, game.errors.slice(0, 3).join(" | "));
-    await screenshotCheck(game.page, "portrait");
-
-    const delivered = await game.page.evaluate(() => [
-      window.shopvaleHostMessage("InterstitialOpened"), window.shopvaleHostMessage("InterstitialClosedSuccess"),
-      window.shopvaleHostMessage("NoSuchMessage")]);
-    check("host messages reach YaGames by name", delivered[0] === "delivered" && delivered[1] === "delivered" &&
-          delivered[2] === "unknown message", delivered.join(", "));
-
-    if (benchSeconds > 0) figures.frame_ms = await measureFrames(game.page, benchSeconds);
-
-    // 2. The page is hidden (the save goes to IndexedDB), then reloaded.
-    await setHidden(game.page, true);
-    const saved = await summary(game.page);
-    await game.page.close();
-    game = await openGame(browser, base + "?seed=1", portrait);
-    const restored = await summary(game.page);
-    check("reload: the game continues the save",
-          restored && saved && restored.unlockers_unlocked === saved.unlockers_unlocked &&
-          Math.abs(restored.balance - saved.balance) <= Math.max(1, Math.abs(saved.balance) * 0.02),
-          restored && saved && "balance " + saved.balance.toFixed(0) + " -> " + restored.balance.toFixed(0) +
-          ", unlocked " + saved.unlockers_unlocked + " -> " + restored.unlockers_unlocked);
-    check("reload: no console error", game.errors.length === 0, game.errors.slice(0, 3).join(" | "));
-
-    // 3. A touch drag on the screen moves the player, as the floating stick does.
-    const before = (await summary(game.page)).player_position;
-    await dragPlayer(game.page, { x: 360, y: 900 }, { x: 360, y: 760 });
-    const after = (await summary(game.page)).player_position;
-    const moved = before && after ? Math.hypot(after.x - before.x, after.z - before.z) : 0;
-    check("touch: a drag moves the player", moved > 0.5, moved.toFixed(2) + " m");
-    await game.page.close();
-
-    // 4. Landscape, the same saved game.
-    game = await openGame(browser, base, landscape);
-    check("landscape: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
-          game.errors.slice(0, 3).join(" | "));
-    await screenshotCheck(game.page, "landscape");
-    await game.page.close();
-
-    const sizes = downloadSizes();
-    Object.assign(figures, sizes);
-    console.log("  download: " + (sizes.bytes / 1048576).toFixed(2) + " MB, gzip " +
-                (sizes.gzip_bytes / 1048576).toFixed(2) + " MB (" + sizes.files.join(", ") + ")");
-    console.log("  navigation to first frame: " + (figures.first_frame_ms === null ? "none" : Math.round(figures.first_frame_ms) + " ms"));
-    check("download: at most 12 MB gzip-compressed", sizes.gzip_bytes <= 12 * 1048576,
-          (sizes.gzip_bytes / 1048576).toFixed(2) + " MB");
+    if (benchSeconds > 0) await bench(browser, base, figures);
+    else await playTests(browser, base, figures);
   } finally {
     await browser.close();
     server.close();
@@ -232,6 +162,108 @@ async function main() {
   }
   if (figuresPath) fs.writeFileSync(figuresPath, JSON.stringify(figures, null, 2) + "\n");
   console.log("web-figures: " + JSON.stringify(figures));
+}
+
+async function playTests(browser, base, figures) {
+  const portrait = { width: 720, height: 1280, isMobile: true, hasTouch: true, deviceScaleFactor: 1 };
+  const landscape = { width: 1280, height: 720, deviceScaleFactor: 1 };
+
+  // 1. Portrait, the built-in player, from a fresh profile (a new game).
+  const started = Date.now();
+  let game = await openGame(browser, base + "?autopilot=1&seed=1&fast=1", portrait);
+  check("portrait: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
+        game.errors.slice(0, 3).join(" | "));
+  figures.first_frame_ms = game.firstFrameMs;
+  const canvas = await game.page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { width: c.width, height: c.height, css: c.clientWidth + "x" + c.clientHeight };
+  });
+  check("portrait: the canvas fills the window", canvas.width === 720 && canvas.height === 1280,
+        canvas.width + "x" + canvas.height + " pixels, " + canvas.css + " CSS");
+
+  const played = await waitForGameSeconds(game.page, gameSeconds, 300000);
+  const wall = (Date.now() - started) / 1000;
+  console.log("  autopilot: " + (played ? played.game_seconds.toFixed(0) : "?") + " game seconds in " +
+              wall.toFixed(0) + " s, " + (played ? played.frames : "?") + " frames");
+  check("autopilot: played the time asked for", played && played.game_seconds >= gameSeconds,
+        played && played.game_seconds.toFixed(1) + " game seconds");
+  check("autopilot: customers were served", played && played.customers_served > 0,
+        played && played.customers_served + " served");
+  check("autopilot: unlockers were bought", played && played.unlockers_unlocked > 0 &&
+        played.autopilot && played.autopilot.unlockers_paid > 0,
+        played && played.unlockers_unlocked + "/" + played.unlockers_total + " unlocked");
+  const violations = played && played.invariants ? played.invariants.violations : ["no summary"];
+  check("autopilot: no store check broke", violations.length === 0, violations.slice(0, 3).join(" | "));
+  check("portrait: no console error while playing", game.errors.length === 0, game.errors.slice(0, 3).join(" | "));
+  await screenshotCheck(game.page, "portrait");
+
+  const delivered = await game.page.evaluate(() => [
+    window.shopvaleHostMessage("InterstitialOpened"), window.shopvaleHostMessage("InterstitialClosedSuccess"),
+    window.shopvaleHostMessage("NoSuchMessage")]);
+  check("host messages reach YaGames by name", delivered[0] === "delivered" && delivered[1] === "delivered" &&
+        delivered[2] === "unknown message", delivered.join(", "));
+
+  // 2. The page is hidden (the save goes to IndexedDB), then reloaded.
+  await setHidden(game.page, true);
+  const saved = await summary(game.page);
+  await game.page.close();
+  game = await openGame(browser, base + "?seed=1", portrait);
+  const restored = await summary(game.page);
+  check("reload: the game continues the save",
+        restored && saved && restored.unlockers_unlocked === saved.unlockers_unlocked &&
+        Math.abs(restored.balance - saved.balance) <= Math.max(1, Math.abs(saved.balance) * 0.02),
+        restored && saved && "balance " + saved.balance.toFixed(0) + " -> " + restored.balance.toFixed(0) +
+        ", unlocked " + saved.unlockers_unlocked + " -> " + restored.unlockers_unlocked);
+  check("reload: no console error", game.errors.length === 0, game.errors.slice(0, 3).join(" | "));
+
+  // 3. A touch drag on the floor moves the player, as the floating stick does (the drag
+  // starts right of the middle, clear of the buttons along the bottom).
+  await screenshotCheck(game.page, "reloaded");
+  const before = (await summary(game.page)).player_position;
+  await dragPlayer(game.page, { x: 540, y: 800 }, { x: 540, y: 660 });
+  const after = (await summary(game.page)).player_position;
+  const moved = before && after ? Math.hypot(after.x - before.x, after.z - before.z) : 0;
+  check("touch: a drag moves the player", moved > 0.5, moved.toFixed(2) + " m");
+  await game.page.close();
+
+  // 4. Landscape, the same saved game.
+  game = await openGame(browser, base, landscape);
+  check("landscape: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
+        game.errors.slice(0, 3).join(" | "));
+  await screenshotCheck(game.page, "landscape");
+
+  // 5. On a desktop the keyboard moves the player (the last drag walked it up the screen, so
+  // the key walks it back down).
+  const atKey = (await summary(game.page)).player_position;
+  await game.page.keyboard.down("ArrowDown");
+  await sleep(2500);
+  await game.page.keyboard.up("ArrowDown");
+  const afterKey = (await summary(game.page)).player_position;
+  const walked = atKey && afterKey ? Math.hypot(afterKey.x - atKey.x, afterKey.z - atKey.z) : 0;
+  check("keyboard: an arrow key moves the player", walked > 0.5, walked.toFixed(2) + " m");
+  await game.page.close();
+
+  const sizes = downloadSizes();
+  Object.assign(figures, sizes);
+  console.log("  download: " + (sizes.bytes / 1048576).toFixed(2) + " MB, gzip " +
+              (sizes.gzip_bytes / 1048576).toFixed(2) + " MB (" + sizes.files.join(", ") + ")");
+  console.log("  navigation to first frame: " + (figures.first_frame_ms === null ? "none" : Math.round(figures.first_frame_ms) + " ms"));
+  check("download: at most 12 MB gzip-compressed", sizes.gzip_bytes <= 12 * 1048576,
+        (sizes.gzip_bytes / 1048576).toFixed(2) + " MB");
+}
+
+async function bench(browser, base, figures) {
+  const game = await openGame(browser, base + "?autopilot=1&seed=7", { width: 1280, height: 720, deviceScaleFactor: 1 });
+  check("bench: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
+        game.errors.slice(0, 3).join(" | "));
+  figures.first_frame_ms = game.firstFrameMs;
+  figures.animation_frame_ms = await measureFrames(game.page, benchSeconds);
+  const s = await summary(game.page);
+  figures.frame_ms = s && s.frame_ms;
+  figures.game_seconds = s && s.game_seconds;
+  figures.frames = s && s.frames;
+  await game.page.close();
+  Object.assign(figures, downloadSizes());
 }
 
 // The frame times of the page for `seconds` of wall time, from the browser's animation frames.
