@@ -39,7 +39,7 @@ target_link_options(shopvale PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1 -lidbfs.js          # saves in IndexedDB (web/pre.js mounts them)
   -sEXPORTED_FUNCTIONS=_main,_shopvale_summary,_shopvale_send_host_message,_shopvale_page_visibility
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   --pre-js ${web_dir}/pre.js
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
 set_property(TARGET shopvale APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js)

@@ -118,6 +118,7 @@ public:
                 Step(dt);
             }
         }
+        const auto drawStart = Clock::now();
         if (sv::Time::vsync() != vsync_) window_.SetVsync(vsync_ = sv::Time::vsync());
         window_.BeginFrame();
         engine.render().Draw(window_.Width(), window_.Height());
@@ -127,6 +128,7 @@ public:
         sv::DrawFloatingJoystick(engine.input().floatingJoystick());
         window_.EndFrame();
         sv::PageBridge::FramePresented();
+        lastDraw_ = Clock::now() - drawStart;
         times_.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame_;
 
@@ -167,14 +169,15 @@ private:
         }
     }
 
-    // --fast in a window: fixed steps of a sixtieth of a second, as many as fit in a share of
-    // the frame, so the store runs ahead of real time while it is still drawn.
+    // --fast in a window: fixed steps of a sixtieth of a second for as long as the last frame
+    // took to draw (25 ms at least), so the store runs ahead of real time while it is still
+    // drawn, on a slow renderer too.
     void StepFast(Clock::time_point frameStart) {
         constexpr float kStep = 1.0f / 60.0f;
-        constexpr auto kBudget = std::chrono::milliseconds(25);
+        const Clock::duration budget = std::max<Clock::duration>(std::chrono::milliseconds(25), lastDraw_);
         do {
             Step(kStep);
-        } while (Clock::now() - frameStart < kBudget && !session_.engine().quitRequested());
+        } while (Clock::now() - frameStart < budget && !session_.engine().quitRequested());
     }
 
     sv::Summary Report() {
@@ -212,6 +215,7 @@ private:
     int frame_ = 0;
     double nextCheck_ = 1.0;
     Clock::time_point start_, last_;
+    Clock::duration lastDraw_{};
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 //   portrait 720x1280 with touch: the game starts without a console error, the built-in player
 //     (?autopilot=1) serves customers and buys unlockers with every store check holding, the
 //     screenshot shows the store, the host's messages reach "YaGames", a hidden page saves;
-//   the reload continues the saved game, and a touch drag moves the player;
-//   landscape 1280x720: starts cleanly, shows the store, and an arrow key moves the player.
+//   the reload continues the saved game, a touch drag moves the player, and a damaged save
+//     file gives way to its backup;
+//   landscape 1280x720: starts cleanly, shows the store, an arrow key moves the player, and a
+//     resize (and pixel ratio 2) reaches the canvas.
 // It also records the page's download size (plain and gzip-compressed) and the time from
 // navigation to the first frame. Ends with "N passed, N failed" and a non-zero exit on failure.
 //
@@ -78,8 +80,9 @@ function downloadSizes() {
 // --- one page of the game ------------------------------------------------------------------
 async function openGame(browser, url, viewport) {
   const page = await browser.newPage();
-  const errors = [];
+  const errors = [], logs = [];
   page.on("console", (m) => {
+    logs.push(m.text());
     if (process.env.SHOPVALE_WEB_TEST_VERBOSE) console.log("  console." + m.type() + ": " + m.text());
     if (m.type() === "error") errors.push(m.text());
   });
@@ -96,7 +99,7 @@ async function openGame(browser, url, viewport) {
     errors.push("no frame within 90 s of " + (Date.now() - start) + " ms");
   }
   await sleep(2000);  // a few frames of play: errors at start show up here
-  return { page, errors, firstFrameMs };
+  return { page, errors, logs, firstFrameMs };
 }
 
 const summary = (page) => page.evaluate(() => window.shopvaleSummary());
@@ -184,7 +187,9 @@ async function playTests(browser, base, figures) {
   const played = await waitForGameSeconds(game.page, gameSeconds, 300000);
   const wall = (Date.now() - started) / 1000;
   console.log("  autopilot: " + (played ? played.game_seconds.toFixed(0) : "?") + " game seconds in " +
-              wall.toFixed(0) + " s, " + (played ? played.frames : "?") + " frames");
+              wall.toFixed(0) + " s, " + (played ? played.frames + " frames, frame ms p50 " +
+              played.frame_ms.p50.toFixed(1) + " p99 " + played.frame_ms.p99.toFixed(1) + " max " +
+              played.frame_ms.max.toFixed(1) : "no summary"));
   check("autopilot: played the time asked for", played && played.game_seconds >= gameSeconds,
         played && played.game_seconds.toFixed(1) + " game seconds");
   check("autopilot: customers were served", played && played.customers_served > 0,
@@ -224,15 +229,32 @@ async function playTests(browser, base, figures) {
   const after = (await summary(game.page)).player_position;
   const moved = before && after ? Math.hypot(after.x - before.x, after.z - before.z) : 0;
   check("touch: a drag moves the player", moved > 0.5, moved.toFixed(2) + " m");
+
+  // 4. A damaged save file: the game goes on from the backup, as on a desktop.
+  await setHidden(game.page, true);
+  await game.page.evaluate(() => {
+    Module.FS.writeFile("/home/web_user/.local/share/shopvale/SaveFile.es3", "{ not a save");
+    Module.flushStorage();
+  });
+  await game.page.waitForFunction("Module.storageIdle()", { timeout: 10000, polling: 50 });
+  await game.page.close();
+  game = await openGame(browser, base + "?seed=1", portrait);
+  const fromBackup = await summary(game.page);
+  check("damaged save: the game goes on from the backup",
+        game.logs.some((l) => l.includes("SaveFile.es3 backup: restored")) && fromBackup &&
+        fromBackup.unlockers_unlocked > 0 && game.errors.length === 0,
+        (fromBackup ? fromBackup.unlockers_unlocked + " unlocked; " : "") +
+        (game.logs.find((l) => l.includes("SaveFile.es3")) || "nothing about the save") +
+        (game.errors.length ? "; " + game.errors[0] : ""));
   await game.page.close();
 
-  // 4. Landscape, the same saved game.
+  // 5. Landscape, the same saved game.
   game = await openGame(browser, base, landscape);
   check("landscape: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
         game.errors.slice(0, 3).join(" | "));
   await screenshotCheck(game.page, "landscape");
 
-  // 5. On a desktop the keyboard moves the player (the last drag walked it up the screen, so
+  // 6. On a desktop the keyboard moves the player (the last drag walked it up the screen, so
   // the key walks it back down).
   const atKey = (await summary(game.page)).player_position;
   await game.page.keyboard.down("ArrowDown");
@@ -241,6 +263,19 @@ async function playTests(browser, base, figures) {
   const afterKey = (await summary(game.page)).player_position;
   const walked = atKey && afterKey ? Math.hypot(afterKey.x - atKey.x, afterKey.z - atKey.z) : 0;
   check("keyboard: an arrow key moves the player", walked > 0.5, walked.toFixed(2) + " m");
+
+  // 7. Turning the screen (a resize) and a sharper screen (pixel ratio 2) reach the canvas.
+  await game.page.setViewport({ width: 600, height: 900, deviceScaleFactor: 2 });
+  await sleep(1500);
+  const turned = await game.page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    return { width: c.width, height: c.height, frames: window.shopvaleSummary().frames };
+  });
+  await sleep(500);
+  const framesLater = (await summary(game.page)).frames;
+  check("resize: the canvas follows the window and its pixel ratio",
+        turned.width === 1200 && turned.height === 1800 && framesLater > turned.frames,
+        turned.width + "x" + turned.height + " pixels for 600x900 at ratio 2");
   await game.page.close();
 
   const sizes = downloadSizes();
