@@ -188,10 +188,10 @@ if web.get("first_frame_ms") is not None:
 def frame_cell(f):
     return None if not f else f"p50 {f['p50']:.1f} ms, p99 {f['p99']:.1f} ms"
 if web.get("frame_ms"):
-    row("web: frame, autopilot store 1280x720", frame_cell(web["frame_ms"]) +
+    row("web: frame, expanded store 1280x720", frame_cell(web["frame_ms"]) +
         f" (animation frames p50 {web['animation_frame_ms']['p50']:.1f} ms)")
 if window.get("frame_ms"):
-    row("native window: frame, same scene", frame_cell(window["frame_ms"]))
+    row("native window: frame, expanded store 1280x720", frame_cell(window["frame_ms"]))
 
 widths = [max(len(str(r[i])) for r in rows + [("measure", "value", "target", "met?")]) for i in range(4)]
 def line(cells):

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The browser build's figures for the benchmark table, as one JSON object on the last line:
 #   web      the page in headless Chromium (software WebGL 2): download size plain and gzip,
-#            navigation to first frame, frame times of the autopilot's store at 1280x720
+#            navigation to first frame, frame times of the fully expanded store at 1280x720
 #   window   the native window (release build, under a virtual X server when there is no
-#            display) playing the same scene (seed 7, the autopilot) at the same size
+#            display) with the same store (seed 7, --expanded-store) at the same size
 # Usage: scripts/web-bench.sh [GAME_BINARY] [SECONDS]   (build/release/shopvale, 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   run_display=(xvfb-run -a -s "-screen 0 1280x720x24")
 fi
 # 60 frames a second for the same time (vsync under Xvfb does not pace, the target rate does).
-"${run_display[@]}" "$game" --autopilot --seed 7 --frames $((seconds * 60)) --save-dir "$work/save" \
+"${run_display[@]}" "$game" --expanded-store --seed 7 --frames $((seconds * 60)) --save-dir "$work/save" \
   --time-server 127.0.0.1:1 --summary "$work/window.json" >"$work/window.log" 2>&1 || true
 
 python3 - "$work/web.json" "$work/window.json" <<'PY'

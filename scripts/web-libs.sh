@@ -65,12 +65,14 @@ fetch_source() {
   echo "$dir/tree"
 }
 
-# Runs the build function for a package unless its stamp says this version is in the prefix.
+# Runs the build function for a package unless its stamp says this version, built this way
+# (the stamp carries a hash of the build function and of the shared flags), is in the prefix.
 build_package() {
-  local pkg="$1" fn="$2" version stamp tree
+  local pkg="$1" fn="$2" version stamp tree recipe
   version="$(source_version "$pkg")"
   [ -n "$version" ] || { log "no source package $pkg in $archive $suite"; exit 1; }
-  stamp="$prefix/stamps/${pkg}_${version//:/_}"
+  recipe="$( (declare -f "$fn" emcmake_build; echo "$exceptions") | sha1sum | cut -c1-10)"
+  stamp="$prefix/stamps/${pkg}_${version//:/_}_$recipe"
   if [ -f "$stamp" ]; then log "$pkg $version: cached"; return; fi
   tree="$(fetch_source "$pkg" "$version")"
   log "$pkg $version: building with $jobs jobs"
@@ -120,14 +122,16 @@ build_recast() {
     -DRECASTNAVIGATION_EXAMPLES=OFF
 }
 
-# fmt and spdlog throw (a bad format string), so they carry the game's exception support.
+# fmt and spdlog throw (a bad format string), so they carry the game's exception support:
+# WebAssembly's own exceptions, which cost nothing until one is thrown.
+exceptions=-fwasm-exceptions
 build_fmt() {
-  emcmake_build "$1" "$2" -DFMT_TEST=OFF -DFMT_DOC=OFF -DCMAKE_CXX_FLAGS=-fexceptions
+  emcmake_build "$1" "$2" -DFMT_TEST=OFF -DFMT_DOC=OFF -DCMAKE_CXX_FLAGS="$exceptions"
 }
 
 build_spdlog() {
   emcmake_build "$1" "$2" -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_EXAMPLE=OFF \
-    -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-fexceptions \
+    -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$exceptions" \
     -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix"
 }

@@ -51,7 +51,8 @@ std::filesystem::path TempFile(const std::string& name) {
 
 TEST(CommandLine, BadOptionsPrintUsageAndFail) {
     const char* cases[] = {"--bogus",    "--duration", "--duration abc",        "--duration -1",
-                           "--frames 0", "--summary",  "--headless --frames 5", "--seed -3"};
+                           "--frames 0", "--summary",  "--headless --frames 5", "--seed -3",
+                           "--headless --expanded-store"};
     for (const char* args : cases) {
         RunResult r = RunGame(args);
         EXPECT_NE(r.exitCode, 0) << args;

@@ -56,12 +56,14 @@ var Module = typeof Module !== "undefined" ? Module : {};
     });
   }
 
-  // The address is the command line: ?autopilot=1&seed=7&fast=1.
+  // The address is the command line: ?autopilot=1&seed=7&fast=1 (&expanded=1: every stage
+  // open and the full crowd, for measuring).
   if (!Module["arguments"] && typeof location !== "undefined") {
     var args = [];
     var query = new URLSearchParams(location.search);
     if (query.get("autopilot") === "1") args.push("--autopilot");
     if (query.get("fast") === "1") args.push("--fast");
+    if (query.get("expanded") === "1") args.push("--expanded-store");
     var seed = query.get("seed");
     if (seed !== null) {
       if (/^[0-9]{1,19}$/.test(seed)) args.push("--seed", seed);

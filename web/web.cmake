@@ -8,10 +8,12 @@ if(NOT EXISTS "${web_prefix}/lib/libSDL2.a")
                       "and pass its prefix as SHOPVALE_WEB_PREFIX (scripts/web.sh does both)")
 endif()
 
-# The game catches exceptions (damaged files, bad JSON), so the browser build carries them.
-# Coroutines hand control on by tail calls (symmetric transfer), which WebAssembly has only
-# with its tail-call feature. This clang still warns that its <experimental/coroutine> goes.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# The game catches exceptions (damaged files, bad JSON), so the browser build carries them, as
+# WebAssembly's own exceptions: emscripten's JavaScript emulation sends every call that may
+# throw through JavaScript, which made the full store several times slower. Coroutines hand
+# control on by tail calls (symmetric transfer), which WebAssembly has only with its tail-call
+# feature. This clang still warns that its <experimental/coroutine> goes.
+add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
 
 file(GLOB_RECURSE web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER web_sources EXCLUDE REGEX ".*/platform/net/network\\.cpp$")  # TCP: none in a page
@@ -29,7 +31,7 @@ endforeach()
 
 set(web_dir ${CMAKE_SOURCE_DIR}/web)
 target_link_options(shopvale PRIVATE
-  -fexceptions -mtail-call
+  -fwasm-exceptions -mtail-call
   -sUSE_SDL=0                              # SDL2 from Debian's source, not a downloaded port
   # SDL2's audio calls two of emscripten's JavaScript helpers (named in a file: the names
   # start with '$', which the build's shell would expand).

@@ -22,6 +22,9 @@ const char* UsageText() {
            "                          (default: the XDG data directory, ~/.local/share/shopvale)\n"
            "  --frames N              windowed: render N frames, then quit\n"
            "  --screenshot FILE.png   windowed: save the last frame as a PNG\n"
+           "  --expanded-store        windowed: buy every unlocker, open every stage and bring\n"
+           "                          the full crowd (ahead of real time); the frames (and\n"
+           "                          --frames) count from there\n"
            "  --time-server HOST[:PORT]  network time from this Daytime server (port 13 by default)\n"
            "  --help                  show this text\n";
 }
@@ -96,6 +99,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             o.fast = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--expanded-store") {
+            o.expandedStore = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--duration") {
@@ -125,8 +130,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             return fail("unknown option '" + std::string(a) + "'");
         }
     }
-    if (o.headless && (o.frames || !o.screenshotPath.empty()))
-        return fail("--frames and --screenshot need the window, not --headless");
+    if (o.headless && (o.frames || !o.screenshotPath.empty() || o.expandedStore))
+        return fail("--frames, --screenshot and --expanded-store need the window, not --headless");
     return o;
 }
 

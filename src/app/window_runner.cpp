@@ -9,6 +9,7 @@
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "app/store_checks.h"
+#include "app/store_expander.h"
 #include "characters/player.h"
 #include "platform/ads/ad_network.h"
 #include "platform/ads/ad_overlay.h"
@@ -43,6 +44,7 @@ public:
         sv::PageBridge::SetSummarySource(nullptr);
         sv::PageBridge::SetVisibilityHandler(nullptr);
         autopilot_.reset();
+        expander_.reset();
         checks_.reset();
         focus_.reset();
         if (renderSet_) session_.engine().render().SetBackend(nullptr);
@@ -95,6 +97,7 @@ public:
         // summary has the same fields.
         if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>(engine);
         checks_ = std::make_unique<StoreChecks>(engine);
+        if (options_.expandedStore) expander_ = std::make_unique<StoreExpander>(engine);
         sv::PageBridge::SetSummarySource([this] { return Report().ToJson(); });
         sv::PageBridge::SetVisibilityHandler([this](bool hidden) { focus_->SetPageHidden(hidden); });
         last_ = start_ = Clock::now();
@@ -112,7 +115,8 @@ public:
 
         const auto t0 = Clock::now();
         if (running) {
-            if (options_.fast) {
+            // The expanded store builds up ahead of real time; what is timed runs in real time.
+            if (options_.fast || (expander_ && !expander_->expanded())) {
                 StepFast(t0);
             } else {
                 Step(dt);
@@ -162,6 +166,16 @@ private:
     void Step(float dt) {
         if (autopilot_) autopilot_->Tick(dt);
         session_.engine().Step(dt);
+        if (expander_) {
+            const bool wasExpanded = expander_->expanded();
+            expander_->Tick();
+            if (!wasExpanded && expander_->expanded()) {
+                // The frames (and --frames) count from the expanded store on.
+                times_ = FrameTimes{};
+                times_.Reserve(1 << 20);
+                frame_ = 0;
+            }
+        }
         checks_->Observe();
         if (sv::Time::time() >= nextCheck_) {
             checks_->Check();
@@ -184,6 +198,7 @@ private:
         const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
         sv::Summary summary = BuildRunReport(session_.engine(), uint64_t(frame_), wall, times_);
         AddStoreReport(summary, *checks_, autopilot_.get());
+        if (expander_) summary.Set("expanded_store", expander_->ToSummary());
         // Where the player stands, for the page's scripts (the browser test taps and looks).
         std::vector<Player*> players;
         session_.engine().scene().FindObjectsOfType(players);
@@ -208,6 +223,7 @@ private:
     std::unique_ptr<sv::ApplicationFocus> focus_;
     std::unique_ptr<StoreChecks> checks_;
     std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<StoreExpander> expander_;
     FrameTimes times_;
     bool renderSet_ = false;
     bool audioSet_ = false;

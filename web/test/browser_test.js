@@ -12,9 +12,10 @@
 //
 // Usage: node browser_test.js PAGE_DIR [--out DIR] [--game-seconds N] [--figures FILE]
 //        node browser_test.js PAGE_DIR --bench-seconds N [--figures FILE]
-//          only the figures: the autopilot plays at 1280x720 in real time for N seconds; the
-//          frame times inside the game (step + draw, the summary's frame_ms) and between the
-//          browser's animation frames, the download size and the time to the first frame.
+//          only the figures: the fully expanded store (?expanded=1) at 1280x720 in real time
+//          for N seconds once it stands; the frame times inside the game (step + draw, the
+//          summary's frame_ms) and between the browser's animation frames, the download size
+//          and the time to the first frame.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -254,8 +255,20 @@ async function playTests(browser, base, figures) {
         game.errors.slice(0, 3).join(" | "));
   await screenshotCheck(game.page, "landscape");
 
-  // 6. On a desktop the keyboard moves the player (the last drag walked it up the screen, so
-  // the key walks it back down).
+  // 6. On a desktop the mouse and the keyboard move the player (the touch drag walked it up
+  // the screen, so these walk it sideways and back down).
+  const atMouse = (await summary(game.page)).player_position;
+  await game.page.mouse.move(900, 300);
+  await game.page.mouse.down();
+  for (let i = 1; i <= 10; ++i) {
+    await game.page.mouse.move(900 - 12 * i, 300);
+    await sleep(30);
+  }
+  await sleep(2000);
+  await game.page.mouse.up();
+  const afterMouse = (await summary(game.page)).player_position;
+  const dragged = atMouse && afterMouse ? Math.hypot(afterMouse.x - atMouse.x, afterMouse.z - atMouse.z) : 0;
+  check("mouse: a drag moves the player", dragged > 0.5, dragged.toFixed(2) + " m");
   const atKey = (await summary(game.page)).player_position;
   await game.page.keyboard.down("ArrowDown");
   await sleep(2500);
@@ -287,16 +300,27 @@ async function playTests(browser, base, figures) {
         (sizes.gzip_bytes / 1048576).toFixed(2) + " MB");
 }
 
+// The fully expanded store (?expanded=1: every stage open, the full crowd), timed once it
+// stands.
 async function bench(browser, base, figures) {
-  const game = await openGame(browser, base + "?autopilot=1&seed=7", { width: 1280, height: 720, deviceScaleFactor: 1 });
+  const game = await openGame(browser, base + "?expanded=1&seed=7", { width: 1280, height: 720, deviceScaleFactor: 1 });
   check("bench: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
         game.errors.slice(0, 3).join(" | "));
   figures.first_frame_ms = game.firstFrameMs;
+  const until = Date.now() + 300000;
+  let s = await summary(game.page);
+  while (!(s && s.expanded_store && s.expanded_store.expanded) && Date.now() < until) {
+    await sleep(2000);
+    s = await summary(game.page);
+  }
+  figures.expanded_store = s && s.expanded_store;
+  check("bench: the store expanded", s && s.expanded_store && s.expanded_store.expanded,
+        s && s.expanded_store && s.expanded_store.stages_open + "/" + s.expanded_store.stages_total + " stages");
   figures.animation_frame_ms = await measureFrames(game.page, benchSeconds);
-  const s = await summary(game.page);
-  figures.frame_ms = s && s.frame_ms;
-  figures.game_seconds = s && s.game_seconds;
-  figures.frames = s && s.frames;
+  const timed = await summary(game.page);
+  figures.frame_ms = timed && timed.frame_ms;
+  figures.game_seconds = timed && timed.game_seconds;
+  figures.frames = timed && timed.frames;
   await game.page.close();
   Object.assign(figures, downloadSizes());
 }
