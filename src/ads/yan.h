@@ -25,15 +25,13 @@
 #include "platform/ads/ad_network.h"
 #include "platform/event.h"
 #include "platform/reflect.h"
+#include "ui/rewarded_video.h"
 
 namespace shopvale {
 
 class AgePanel;
 
-// What the ad events carry: nothing any listener reads.
-struct AdEventArgs {};
-
-class YAN : public Singleton<YAN> {
+class YAN : public Singleton<YAN, IRewardedVideo> {
     SV_COMPONENT(YAN)
 public:
     static constexpr int kConsentAge = 13;
@@ -61,7 +59,7 @@ public:
     void RequestBanner();
     void ShowBanner(bool value);
     void ShowInterstitial();
-    void ShowRewardedVideo();
+    void ShowRewardedVideo() override;
     void ShowRewardedAd();
     void ShowAppOpenAd();
     void SetAge(int selectedAge);
@@ -104,6 +102,11 @@ public:
     sv::Event<AdEventArgs> onAdShowFailedEvent;
     sv::Event<AdEventArgs> onInterstitialAdShownEvent;
     sv::Event<AdEventArgs> onInterstitialClosedEvent;
+
+    // The shelf panel's view of the rewarded video (IRewardedVideo).
+    sv::Event<AdEventArgs>& AdRewardedEvent() override { return onAdRewardedEvent; }
+    sv::Event<AdEventArgs>& AdShowFailedEvent() override { return onAdShowFailedEvent; }
+    void SendShelfUpgradeAdEvent(int secondsSaved) override;
 
 private:
     sv::AdNetwork* Network() const;

@@ -1,6 +1,6 @@
 #include "app/game_session.h"
 
-#include "economy/timer_manager.h"
+#include "services/timer_manager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/save/file_io.h"

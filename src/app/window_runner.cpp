@@ -5,27 +5,24 @@
 #include <thread>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
-#include "app/store_checks.h"
 #include "app/store_expander.h"
 #include "characters/player.h"
 #include "platform/ads/ad_network.h"
-#include "platform/ads/ad_overlay.h"
 #include "platform/audio_sdl.h"
 #include "platform/input/input_system.h"
-#include "platform/input/joystick_view.h"
 #include "platform/input/sdl_input.h"
 #include "platform/log.h"
 #include "platform/page_bridge.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
-#include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
 #include "platform/window/frame_loop.h"
+#include "platform/window/game_frame.h"
 #include "platform/window/window.h"
-#include "platform/window/overlay.h"
+#include "simulation/autopilot.h"
+#include "simulation/store_checks.h"
 
 namespace shopvale {
 
@@ -124,13 +121,7 @@ public:
         }
         const auto drawStart = Clock::now();
         if (sv::Time::vsync() != vsync_) window_.SetVsync(vsync_ = sv::Time::vsync());
-        window_.BeginFrame();
-        engine.render().Draw(window_.Width(), window_.Height());
-        engine.ui().Draw(window_.Width(), window_.Height());  // labels and HUD over the store
-        sv::DrawStatusOverlay(engine, window_.Width(), window_.Height());
-        sv::DrawAdOverlay(engine.ads(), window_.Width(), window_.Height());  // over everything
-        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
-        window_.EndFrame();
+        sv::DrawGameFrame(engine, window_);
         sv::PageBridge::FramePresented();
         lastDraw_ = Clock::now() - drawStart;
         times_.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
