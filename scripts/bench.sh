@@ -64,6 +64,13 @@ echo "bench: the window, a new game and the full store ($window_frames frames ea
 mkdir -p "$work/fresh"
 fresh_rc="$(window fresh "$work/fresh")"
 full_rc="$(window full "$work/save")"
+# The browser build beside the native window (scripts/web-bench.sh); SKIP_WEB=1 leaves it out.
+echo "{}" >"$work/web.json"
+if [ -z "${SKIP_WEB:-}" ]; then
+  echo "bench: the page in headless Chromium and the native window ..." >&2
+  bash scripts/web-bench.sh "$game" 20 | tail -1 >"$work/web.json" || echo "{}" >"$work/web.json"
+fi
+
 load_end="$(cut -d' ' -f1 /proc/loadavg)"
 
 python3 scripts/bench_table.py "$work" "$bench_rc" "$game_rc" "${args[*]}" "$fresh_rc" "$full_rc" \

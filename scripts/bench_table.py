@@ -197,6 +197,26 @@ d = get("BM_StoreDrawCallsGl", "gl_draw_calls_max")
 row("draw calls per frame (window backend)", None if d is None else f"{int(d)}", "< 64",
     None if d is None else d < 64, why=error("BM_StoreDrawCallsGl"))
 
+
+# --- the browser (headless Chromium, software WebGL 2) beside the native window ---------------
+web_all = load(f"{work}/web.json") or {}
+web, window = web_all.get("web") or {}, web_all.get("window") or {}
+if web.get("gzip_bytes"):
+    mb = web["gzip_bytes"] / 1048576
+    row("web: page download, gzip (uncompressed)", f"{mb:.2f} MB ({web['bytes'] / 1048576:.2f} MB)",
+        "<= 12 MB gzip", mb <= 12)
+else:
+    row("web: page download, gzip (uncompressed)", None, "<= 12 MB gzip", why="the page was not measured")
+if web.get("first_frame_ms") is not None:
+    row("web: navigation to first frame", f"{web['first_frame_ms']:.0f} ms")
+def frame_cell(f):
+    return None if not f else f"p50 {f['p50']:.1f} ms, p99 {f['p99']:.1f} ms"
+if web.get("frame_ms"):
+    row("web: frame, expanded store 1280x720", frame_cell(web["frame_ms"]) +
+        f" (animation frames p50 {web['animation_frame_ms']['p50']:.1f} ms)")
+if window.get("frame_ms"):
+    row("native window: frame, expanded store 1280x720", frame_cell(window["frame_ms"]))
+
 widths = [max(len(str(r[i])) for r in rows + [("measure", "value", "target", "met?")]) for i in range(4)]
 
 

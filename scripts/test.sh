@@ -9,6 +9,7 @@
 #   fuzz   every fuzz target at once for a short smoke (FUZZ_SECONDS each, 25 by default)
 #   soak   the autopilot headless for SOAK_SECONDS of game time (1800 by default) once per seed of
 #          SOAK_SEEDS ("1 4" by default), store checks on
+#   web    the browser build played in headless Chromium (scripts/web-test.sh)
 #
 # Usage: scripts/test.sh [stage...]   e.g. `scripts/test.sh debug` for the quick run
 # Every stage named runs, even after one failed; the run fails when any stage failed. Each stage
@@ -16,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(debug asan tsan fuzz soak)
+all=(debug asan tsan fuzz soak web)
 stages=("$@")
 [ "${#stages[@]}" -gt 0 ] || stages=("${all[@]}")
 for stage in "${stages[@]}"; do
@@ -44,6 +45,7 @@ run_stage() {
     debug | asan) bash scripts/build.sh "$1" && with_display ctest --preset "$1" -j "$jobs" ;;
     tsan) bash scripts/build.sh tsan && ctest --preset tsan -j "$jobs" ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-25}" ;;
+    web) bash scripts/web-test.sh ;;
     soak)
       # Seed 4 once left shoppers and thieves frozen at the shoppers' spawn point.
       local seed status=0

@@ -57,7 +57,8 @@ TEST(CommandLine, BadOptionsPrintUsageAndFail) {
                            "--frames 0", "--summary",  "--headless --frames 5", "--seed -3",
                            "--window 0x640", "--window 720", "--window 720x1280x3",
                            "--safe-area 1,2,3", "--safe-area 1,2,3,-4", "--headless --status",
-                           "--headless --window 720x1280", "--safe-area 400,400,0,0"};
+                           "--headless --window 720x1280", "--safe-area 400,400,0,0",
+                           "--headless --expanded-store"};
     for (const char* args : cases) {
         RunResult r = RunGame(args);
         EXPECT_NE(r.exitCode, 0) << args;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/from_chars.h"
+
 namespace shopvale {
 
 const char* UsageText() {
@@ -24,6 +26,9 @@ const char* UsageText() {
            "  --safe-area T,B,L,R     windowed: pixels at the top, bottom, left and right that a\n"
            "                          notch or home bar covers (default: none)\n"
            "  --status                windowed: show the status box (F3 shows and hides it)\n"
+           "  --expanded-store        windowed: buy every unlocker, open every stage and bring\n"
+           "                          the full crowd (ahead of real time); the frames (and\n"
+           "                          --frames) count from there\n"
            "  --time-server HOST[:PORT]  network time from this Daytime server (port 13 by default)\n"
            "  --ad-settings FILE      the simulated ad network's settings (default: assets/ads/AdNetwork.json)\n"
            "  --ad-failure KIND[:RATE]  ads fail: KIND is no-fill, load or show; RATE the share of\n"
@@ -34,7 +39,7 @@ const char* UsageText() {
 namespace {
 bool ParseDouble(std::string_view s, double& out) {
     const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, out);
+    auto r = sv::FromChars(s.data(), end, out);
     return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 template <class T>
@@ -143,6 +148,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             o.fast = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--expanded-store") {
+            o.expandedStore = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--duration") {
@@ -192,8 +199,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv, std::stri
             return fail("unknown option '" + std::string(a) + "'");
         }
     }
-    if (o.headless && (o.frames || !o.screenshotPath.empty()))
-        return fail("--frames and --screenshot need the window, not --headless");
+    if (o.headless && (o.frames || !o.screenshotPath.empty() || o.expandedStore))
+        return fail("--frames, --screenshot and --expanded-store need the window, not --headless");
     if (o.headless && windowed)
         return fail("--window, --safe-area and --status need the window, not --headless");
     if (o.safeArea && (o.safeArea->top + o.safeArea->bottom >= o.windowHeight ||

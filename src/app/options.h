@@ -22,6 +22,7 @@ struct Options {
     std::string summaryPath;      // "" = none, "-" = standard output
     std::string saveDir;          // "" = the game's data directory (XDG)
     int frames = 0;               // windowed: quit after this many frames (0 = play)
+    bool expandedStore = false;   // windowed: open every stage, bring the full crowd (measuring)
     std::string screenshotPath;   // windowed: PNG of the last frame
     bool help = false;
     std::string timeServerHost;   // --time-server: "" = the scene's setting

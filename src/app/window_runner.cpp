@@ -1,30 +1,269 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
-#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
+#include "app/store_expander.h"
+#include "characters/player.h"
 #include "platform/ads/ad_network.h"
 #include "platform/audio_sdl.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input.h"
 #include "platform/log.h"
+#include "platform/page_bridge.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
 #include "platform/scene.h"
 #include "platform/ui/screen_metrics.h"
 #include "platform/window/application_focus.h"
+#include "platform/window/frame_loop.h"
 #include "platform/window/game_frame.h"
 #include "platform/window/overlay.h"
 #include "platform/window/window.h"
 #include "platform/window/save_notice.h"
+#include "simulation/autopilot.h"
+#include "simulation/store_checks.h"
 
 namespace shopvale {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One windowed run: everything the frames use lives here, so that the frame loop can own it
+// (in the browser the frames run after RunWindowed has returned).
+class WindowedPlay {
+public:
+    explicit WindowedPlay(const Options& options) : options_(options), session_(options) {}
+
+    ~WindowedPlay() {
+        // Each part is unhooked from the engine before it goes, in the reverse order of Start.
+        sv::Screen::SetSafeArea(std::nullopt);
+        sv::PageBridge::SetSummarySource(nullptr);
+        sv::PageBridge::SetVisibilityHandler(nullptr);
+        autopilot_.reset();
+        expander_.reset();
+        checks_.reset();
+        focus_.reset();
+        if (renderSet_) session_.engine().render().SetBackend(nullptr);
+        if (audioSet_) session_.engine().audio().SetBackend(nullptr);
+        window_.SetEventHook(nullptr);
+    }
+
+    // 0 when the game is on screen, else the exit code.
+    int Start() {
+        // What the run must write is checked before the window opens.
+        if (!OpenReport(report_, options_.summaryPath)) return 1;
+        std::string error;
+        if (!options_.screenshotPath.empty() && !sv::OutputFile::CanWrite(options_.screenshotPath, &error)) {
+            std::fprintf(stderr, "shopvale: the screenshot cannot be saved: %s\n", error.c_str());
+            return 1;
+        }
+        if (!session_.Start(&error)) {
+            std::fprintf(stderr, "shopvale: %s\n", error.c_str());
+            return 1;
+        }
+        sv::Engine& engine = session_.engine();
+
+        sv::WindowSettings settings;
+        settings.vsync = sv::Time::vsync();
+        settings.width = options_.windowWidth;
+        settings.height = options_.windowHeight;
+        if (!window_.Open(settings)) {
+            std::fprintf(stderr, "shopvale: the window could not be opened\n");
+            return 1;
+        }
+        vsync_ = settings.vsync;
+        window_.SetClearColor(0.55f, 0.72f, 0.86f);
+        engine.ads().mutableSettings().interactive = true;  // the player closes ads in the window
+
+        // Keyboard, controllers, touch and the floating stick come from the window's events.
+        input_ = std::make_unique<sv::SdlInputBackend>(engine.input());
+        window_.SetEventHook([this](const SDL_Event& e) { input_->HandleEvent(e); });
+
+        // Sound through SDL; without a device the game plays on silently.
+        std::string audioError;
+        if (audioOutput_.Open(&audioError)) {
+            engine.audio().SetBackend(&audioOutput_);
+            audioSet_ = true;
+        } else {
+            sv::Log::Warn("{}", audioError);
+        }
+
+        // The store is drawn with OpenGL while the window's context lives.
+        engine.render().SetViewportSize(window_.Width(), window_.Height());
+        engine.render().SetBackend(sv::MakeGlRenderBackend());
+        renderSet_ = true;
+
+        // Switching away pauses and saves, as on a phone; coming back resumes.
+        focus_ = std::make_unique<sv::ApplicationFocus>(engine, audioOutput_.isOpen() ? &audioOutput_ : nullptr);
+        times_.Reserve(1 << 20);
+        // --autopilot in the window: watch the built-in player play (it drives the scripted
+        // pad). The store checks of a headless run watch every windowed run too, so its
+        // summary has the same fields.
+        if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>(engine);
+        checks_ = std::make_unique<StoreChecks>(engine);
+        if (options_.expandedStore) expander_ = std::make_unique<StoreExpander>(engine);
+        sv::PageBridge::SetSummarySource([this] { return Report().ToJson(); });
+        sv::PageBridge::SetVisibilityHandler([this](bool hidden) { focus_->SetPageHidden(hidden); });
+        ApplySafeArea();
+        last_ = start_ = Clock::now();
+        return 0;
+    }
+
+    // One frame; false once the run is over.
+    bool Frame() {
+        sv::Engine& engine = session_.engine();
+        if (!window_.PollEvents() || engine.quitRequested()) return false;
+        const bool running = focus_->Update(window_.HasFocus());
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last_).count();
+        last_ = now;
+
+        const auto t0 = Clock::now();
+        if (running) {
+            // The expanded store builds up ahead of real time; what is timed runs in real time.
+            if (options_.fast || (expander_ && !expander_->expanded())) {
+                StepFast(t0);
+            } else {
+                Step(dt);
+            }
+        }
+        const auto drawStart = Clock::now();
+        if (sv::Time::vsync() != vsync_) window_.SetVsync(vsync_ = sv::Time::vsync());
+        if (sv::AutoSave* saves = sv::AutoSave::Current())
+            saveNotice_.Update(saves->store(), sv::Time::realtimeSinceStartup());
+        ApplySafeArea();
+        sv::DrawGameFrame(engine, window_, &status_, &saveNotice_);
+        // The HUD's frame-rate readout shows with the status box.
+        if (status_.shown() != fpsShown_) {
+            fpsShown_ = status_.shown();
+            if (sv::GameObject* fps = engine.scene().Find("FpsDisplay")) fps->SetActive(fpsShown_);
+        }
+        sv::PageBridge::FramePresented();
+        lastDraw_ = Clock::now() - drawStart;
+        times_.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ++frame_;
+
+        if (options_.frames && frame_ >= options_.frames) return false;
+        // Pace to the target frame rate when one is set (vsync paces otherwise; in the browser
+        // the display's animation frames do).
+        if (int fps = sv::Time::targetFrameRate(); fps > 0 && !sv::FrameLoopReturnsAtOnce()) {
+            auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
+
+    // Saves (the components hear OnApplicationQuit), writes what was asked for; the exit code.
+    int Finish() {
+        session_.engine().NotifyQuit();
+        if (!options_.screenshotPath.empty() && !window_.SaveScreenshot(options_.screenshotPath)) {
+            std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options_.screenshotPath.c_str());
+            return 1;
+        }
+        if (!WriteReport(Report(), report_)) return 1;
+        window_.Close();
+        if (options_.autopilot && !checks_->allOk()) {
+            sv::Log::Error("The store broke an invariant during the run (see \"invariants\" in the summary)");
+            return 3;
+        }
+        return 0;
+    }
+
+private:
+    // A phone's notch and home bar, as --safe-area gives them, follow the window's size.
+    void ApplySafeArea() {
+        if (!options_.safeArea) return;
+        const Options::SafeInsets& in = *options_.safeArea;
+        const int w = window_.Width(), h = window_.Height();
+        sv::Screen::SetSafeArea(sv::SafeAreaRect{float(in.left), float(in.bottom),
+                                                 float(w - in.left - in.right),
+                                                 float(h - in.top - in.bottom)});
+    }
+
+    void Step(float dt) {
+        if (autopilot_) autopilot_->Tick(dt);
+        session_.engine().Step(dt);
+        if (expander_) {
+            const bool wasExpanded = expander_->expanded();
+            expander_->Tick();
+            if (!wasExpanded && expander_->expanded()) {
+                // The frames (and --frames) count from the expanded store on.
+                times_ = FrameTimes{};
+                times_.Reserve(1 << 20);
+                frame_ = 0;
+            }
+        }
+        checks_->Observe();
+        if (sv::Time::time() >= nextCheck_) {
+            checks_->Check();
+            nextCheck_ = sv::Time::time() + 1.0;
+        }
+    }
+
+    // --fast in a window: fixed steps of a sixtieth of a second for as long as the last frame
+    // took to draw (25 ms at least), so the store runs ahead of real time while it is still
+    // drawn, on a slow renderer too.
+    void StepFast(Clock::time_point frameStart) {
+        constexpr float kStep = 1.0f / 60.0f;
+        const Clock::duration budget = std::max<Clock::duration>(std::chrono::milliseconds(25), lastDraw_);
+        do {
+            Step(kStep);
+        } while (Clock::now() - frameStart < budget && !session_.engine().quitRequested());
+    }
+
+    sv::Summary Report() {
+        const double wall = std::chrono::duration<double>(Clock::now() - start_).count();
+        sv::Summary summary = BuildRunReport(session_.engine(), uint64_t(frame_), wall, times_);
+        AddStoreReport(summary, *checks_, autopilot_.get());
+        if (expander_) summary.Set("expanded_store", expander_->ToSummary());
+        // Where the player stands, for the page's scripts (the browser test taps and looks).
+        std::vector<Player*> players;
+        session_.engine().scene().FindObjectsOfType(players);
+        for (const Player* player : players) {
+            if (!player->isActiveAndEnabled()) continue;
+            const sv::Vector3 at = player->transform()->position();
+            sv::Summary position;
+            position.Set("x", double(at.x));
+            position.Set("y", double(at.y));
+            position.Set("z", double(at.z));
+            summary.Set("player_position", std::move(position));
+            break;
+        }
+        return summary;
+    }
+
+    Options options_;
+    sv::OutputFile report_;
+    GameSession session_;
+    sv::Window window_;
+    std::unique_ptr<sv::SdlInputBackend> input_;
+    sv::SdlAudioOutput audioOutput_;
+    std::unique_ptr<sv::ApplicationFocus> focus_;
+    std::unique_ptr<StoreChecks> checks_;
+    std::unique_ptr<Autopilot> autopilot_;
+    std::unique_ptr<StoreExpander> expander_;
+    FrameTimes times_;
+    sv::StatusOverlay status_{options_.statusOverlay};
+    bool fpsShown_ = false;  // the scene starts with the readout off
+    sv::SaveProblemNotice saveNotice_;  // tells the player once when progress cannot be saved
+    bool renderSet_ = false;
+    bool audioSet_ = false;
+    bool vsync_ = true;
+    int frame_ = 0;
+    double nextCheck_ = 1.0;
+    Clock::time_point start_, last_;
+    Clock::duration lastDraw_{};
+};
+
+}  // namespace
+
 int RunWindowed(const Options& options) {
-    using Clock = std::chrono::steady_clock;
     if (!sv::Window::DisplayAvailable()) {
         std::fprintf(stderr, "shopvale: no display found; running headless\n");
         Options headless = options;
@@ -41,131 +280,10 @@ int RunWindowed(const Options& options) {
         return RunHeadless(headless);
     }
 
-    // What the run must write is checked before the window opens.
-    sv::OutputFile report;
-    if (!OpenReport(report, options.summaryPath)) return 1;
-    std::string error;
-    if (!options.screenshotPath.empty() && !sv::OutputFile::CanWrite(options.screenshotPath, &error)) {
-        std::fprintf(stderr, "shopvale: the screenshot cannot be saved: %s\n", error.c_str());
-        return 1;
-    }
-    GameSession session(options);
-    if (!session.Start(&error)) {
-        std::fprintf(stderr, "shopvale: %s\n", error.c_str());
-        return 1;
-    }
-    sv::Engine& engine = session.engine();
-
-    sv::Window window;
-    sv::WindowSettings settings;
-    settings.vsync = sv::Time::vsync();
-    settings.width = options.windowWidth;
-    settings.height = options.windowHeight;
-    if (!window.Open(settings)) {
-        std::fprintf(stderr, "shopvale: the window could not be opened\n");
-        return 1;
-    }
-    window.SetClearColor(0.55f, 0.72f, 0.86f);
-    engine.ads().mutableSettings().interactive = true;  // the player closes ads in the window
-
-    // Keyboard, controllers and the floating stick come from the window's events. The guard
-    // unhooks the backend before it goes, whichever way this function returns.
-    sv::SdlInputBackend input(engine.input());
-    window.SetEventHook([&input](const SDL_Event& e) { input.HandleEvent(e); });
-    struct InputGuard {
-        sv::Window& window;
-        ~InputGuard() { window.SetEventHook(nullptr); }
-    } inputGuard{window};
-
-    // Sound through SDL; without a device the game plays on silently. The guard hands the engine
-    // back its recorder before the output goes away, whichever way this function returns.
-    sv::SdlAudioOutput audioOutput;
-    std::string audioError;
-    if (audioOutput.Open(&audioError)) {
-        engine.audio().SetBackend(&audioOutput);
-    } else {
-        sv::Log::Warn("{}", audioError);
-    }
-    struct AudioGuard {
-        sv::Audio& audio;
-        ~AudioGuard() { audio.SetBackend(nullptr); }
-    } audioGuard{engine.audio()};
-
-    // The store is drawn with OpenGL while the window's context lives; the guard puts the
-    // headless backend back before the context goes, whichever way this function returns.
-    engine.render().SetViewportSize(window.Width(), window.Height());
-    engine.render().SetBackend(sv::MakeGlRenderBackend());
-    struct RenderGuard {
-        sv::RenderWorld& render;
-        ~RenderGuard() { render.SetBackend(nullptr); }
-    } renderGuard{engine.render()};
-    bool vsync = settings.vsync;
-
-    sv::StatusOverlay status(options.statusOverlay);
-    bool fpsShown = false;  // the scene starts with the readout off
-    // A phone's notch and home bar, as --safe-area gives them, follow the window's size.
-    struct SafeAreaGuard {
-        ~SafeAreaGuard() { sv::Screen::SetSafeArea(std::nullopt); }
-    } safeAreaGuard;
-    auto applySafeArea = [&options](int w, int h) {
-        if (!options.safeArea) return;
-        const Options::SafeInsets& in = *options.safeArea;
-        sv::Screen::SetSafeArea(sv::SafeAreaRect{float(in.left), float(in.bottom),
-                                                 float(w - in.left - in.right),
-                                                 float(h - in.top - in.bottom)});
-    };
-    applySafeArea(window.Width(), window.Height());
-
-    auto last = Clock::now();
-    const auto start = last;
-    // Switching away pauses and saves, as on a phone; coming back resumes (application_focus.h).
-    sv::ApplicationFocus focus(engine, audioOutput.isOpen() ? &audioOutput : nullptr);
-    int frame = 0;
-    FrameTimes times;
-    times.Reserve(1 << 20);
-    // --autopilot in the window: watch the built-in player play (it drives the scripted pad).
-    std::unique_ptr<Autopilot> autopilot;
-    if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
-    sv::SaveProblemNotice saveNotice;  // tells the player once when progress cannot be saved
-    while (window.PollEvents() && !engine.quitRequested()) {
-        const bool running = focus.Update(window.HasFocus());
-        const auto now = Clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-
-        const auto t0 = Clock::now();
-        if (running && autopilot) autopilot->Tick(dt);
-        if (running) engine.Step(dt);
-        if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
-        if (sv::AutoSave* saves = sv::AutoSave::Current())
-            saveNotice.Update(saves->store(), sv::Time::realtimeSinceStartup());
-        applySafeArea(window.Width(), window.Height());
-        sv::DrawGameFrame(engine, window, &status, &saveNotice);
-        // The HUD's frame-rate readout shows with the status box.
-        if (status.shown() != fpsShown) {
-            fpsShown = status.shown();
-            if (sv::GameObject* fps = engine.scene().Find("FpsDisplay")) fps->SetActive(fpsShown);
-        }
-        times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        ++frame;
-
-        if (options.frames && frame >= options.frames) break;
-        // Pace to the target frame rate when one is set (vsync paces otherwise).
-        if (int fps = sv::Time::targetFrameRate(); fps > 0) {
-            auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-            std::this_thread::sleep_until(next);
-        }
-    }
-    // Closing the window saves (the components hear OnApplicationQuit), whatever happens next.
-    engine.NotifyQuit();
-    if (!options.screenshotPath.empty() && !window.SaveScreenshot(options.screenshotPath)) {
-        std::fprintf(stderr, "shopvale: could not save the screenshot to %s\n", options.screenshotPath.c_str());
-        return 1;
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WriteReport(BuildRunReport(engine, uint64_t(frame), wall, times), report)) return 1;
-    window.Close();
-    return 0;
+    // Shared by the two steps of the loop, which own the run once it is on screen.
+    auto play = std::make_shared<WindowedPlay>(options);
+    if (const int code = play->Start(); code != 0) return code;
+    return sv::RunFrameLoop([play] { return play->Frame(); }, [play] { return play->Finish(); });
 }
 
 }  // namespace shopvale

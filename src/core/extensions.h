@@ -136,9 +136,10 @@ std::string ToStr(std::chrono::duration<double> span);
 namespace ExtensionMethods {
 
 // True when `self` compares equal to `comparable` under three-way comparison (an unordered
-// result, such as a NaN, is not equal).
+// result, such as a NaN, is not equal). The constraint is spelled out because the browser's C++
+// library has no std::three_way_comparable_with.
 template <class T, class U>
-requires std::three_way_comparable_with<T, U>
+requires requires(const T& a, const U& b) { a <=> b; }
 bool Is(const T& self, const U& comparable) {
     return (self <=> comparable) == 0;
 }

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/asset.h"
+#include "platform/from_chars.h"
 #include "platform/prefab.h"
 
 namespace sv {
@@ -115,7 +116,7 @@ double FloatForJson(float f) {
     char buf[48];
     auto r = fmt::format_to_n(buf, sizeof buf, "{}", f);
     double d = double(f);
-    std::from_chars(buf, buf + r.size, d);
+    FromChars(buf, buf + r.size, d);
     return d;
 }
 

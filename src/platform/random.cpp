@@ -1,6 +1,7 @@
 #include "platform/random.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,7 +28,13 @@ void CryptoRandomSource::Bytes(uint8_t* out, size_t n) {
     // getrandom returns at most 32 MiB per call and may be cut short by a signal for requests
     // above 256 bytes, so keep asking until the buffer is full.
     while (n > 0) {
+#if defined(__EMSCRIPTEN__)
+        // The browser's C library has getentropy (crypto.getRandomValues), 256 bytes a call.
+        const size_t ask = n < 256 ? n : 256;
+        ssize_t got = getentropy(out, ask) == 0 ? ssize_t(ask) : -1;
+#else
         ssize_t got = getrandom(out, n, 0);
+#endif
         if (got < 0) {
             if (errno == EINTR) continue;
             Log::Error("CryptoRandomSource: getrandom failed: {}", std::strerror(errno));

@@ -15,7 +15,7 @@
 // and is logged.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/from_chars.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/input/input_system.h"
 
@@ -21,7 +22,7 @@ bool ParseFloat(std::string_view s, float& out) {
     s = Trim(s);
     if (s.empty()) return false;
     const char* end = s.data() + s.size();
-    auto r = std::from_chars(s.data(), end, out);
+    auto r = FromChars(s.data(), end, out);
     return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/nav_internal.h"
+#include "platform/threads.h"
 #include "platform/time.h"
 
 namespace sv {
@@ -175,6 +176,15 @@ void NavigationSystem::StartBuild(NavMeshSurface& s) {
     s.building_ = true;
     s.rebuildPending_ = false;
     ++buildsStarted_;
+    if constexpr (!kThreadsAvailable) {
+        // No worker in this build: the mesh is built here, between frames, and its result
+        // waits for the swap frame as a worker's would, so play goes on the same way.
+        job->result = BuildNavMesh(job->geometry, job->settings, &job->error);
+        job->geometry = NavGeometry{};
+        std::lock_guard lock(mu_);
+        done_.push_back(std::move(job));
+        return;
+    }
     {
         std::lock_guard lock(mu_);
         if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });

@@ -16,24 +16,6 @@
 
 namespace sv {
 
-const char* ToString(TcpStatus status) {
-    switch (status) {
-        case TcpStatus::Ok:
-            return "ok";
-        case TcpStatus::ResolveFailed:
-            return "host not found";
-        case TcpStatus::ConnectFailed:
-            return "connection failed";
-        case TcpStatus::ReadFailed:
-            return "read failed";
-        case TcpStatus::TooLarge:
-            return "reply too large";
-        case TcpStatus::TimedOut:
-            return "timed out";
-    }
-    return "unknown";
-}
-
 namespace {
 
 // Shared between the main thread and a name-lookup thread; the thread touches nothing else, so a

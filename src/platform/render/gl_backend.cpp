@@ -1,6 +1,5 @@
 #include "platform/render/gl_backend.h"
 
-#include <GL/glew.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/render/gl.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -31,7 +31,7 @@ enum : GLuint {
     kParams = 7
 };
 
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
@@ -61,7 +61,7 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_lightPos;
@@ -99,7 +99,7 @@ void main() {
 }
 )";
 
-const char* kShadowVertexShader = R"(#version 330 core
+const char* kShadowVertexShader = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 3) in vec4 i_row0;
 layout(location = 4) in vec4 i_row1;
@@ -111,13 +111,15 @@ void main() {
 }
 )";
 
-const char* kShadowFragmentShader = R"(#version 330 core
+const char* kShadowFragmentShader = R"(
 void main() {}
 )";
 
+// Every shader starts with the version line (and precisions) of the context it runs on.
 GLuint Compile(GLenum type, const char* source, const char* label) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {ShaderPreamble(), source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -209,17 +211,13 @@ public:
         u_shadowMap_ = glGetUniformLocation(program_, "u_shadowMap");
         u_shadowLightViewProj_ = glGetUniformLocation(shadowProgram_, "u_lightViewProj");
 
-        // The unit primitives, one after another in one buffer.
+        // The unit primitives, one after another in one buffer. Their indices count from the
+        // start of the buffer (OpenGL ES 3.0 has no base vertex for draws).
         MeshData shapes;
         for (int i = 0; i < kInstancedShapeCount; ++i) {
             ShapeRange& r = shapes_[i];
-            r.baseVertex = GLint(shapes.vertices.size());
             r.firstIndex = shapes.indices.size();
-            const size_t before = shapes.vertices.size();
             AppendPrimitive(InstancedShape(i), Vector3::one(), shapes);
-            // Indices are local to each shape; the draw adds baseVertex.
-            for (size_t k = r.firstIndex; k < shapes.indices.size(); ++k)
-                shapes.indices[k] -= uint32_t(before);
             r.indexCount = GLsizei(shapes.indices.size() - r.firstIndex);
         }
         glGenVertexArrays(1, &shapeVao_);
@@ -357,7 +355,6 @@ public:
 
 private:
     struct ShapeRange {
-        GLint baseVertex = 0;
         size_t firstIndex = 0;
         GLsizei indexCount = 0;
     };
@@ -390,10 +387,9 @@ private:
             const ShapeRange& r = shapes_[shape];
             glBindVertexArray(shapeVao_);
             PointInstances(instanceBase + size_t(b.first) * sizeof(InstanceData));
-            glDrawElementsInstancedBaseVertex(
-                GL_TRIANGLES, r.indexCount, GL_UNSIGNED_INT,
-                reinterpret_cast<void*>(r.firstIndex * sizeof(uint32_t)), GLsizei(b.count),
-                r.baseVertex);
+            glDrawElementsInstanced(GL_TRIANGLES, r.indexCount, GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(r.firstIndex * sizeof(uint32_t)),
+                                    GLsizei(b.count));
         } else {
             glBindVertexArray(dynamicVao_);
             // Vertices are in world space already: identity rows, white, no emission.
@@ -415,20 +411,27 @@ private:
         if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
         glBindTexture(GL_TEXTURE_2D, shadowTexture_);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_FLOAT, nullptr);
+                     GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#if defined(GL_CLAMP_TO_BORDER)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
         const float white[4] = {1, 1, 1, 1};
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white);
+#else
+        // OpenGL ES 3.0 has no border colour; the shader counts points off the map as lit.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#endif
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_,
                                0);
-        glDrawBuffer(GL_NONE);
+        const GLenum noColor = GL_NONE;
+        glDrawBuffers(1, &noColor);
         glReadBuffer(GL_NONE);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/save/restored_values.h"
+#include "platform/threads.h"
 #include "platform/save/save_format.h"
 
 namespace sv {
@@ -447,6 +448,8 @@ bool AutoSave::SaveNow() {
 }
 
 bool AutoSave::SaveInBackground() {
+    // No writer thread in this build: the save is written whole, here, between frames.
+    if constexpr (!kThreadsAvailable) return SaveNow();
     if (!plan_) {
         Log::Info("Save skipped: no scene to save");
         return false;

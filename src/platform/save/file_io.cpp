@@ -10,6 +10,9 @@
 #include <filesystem>
 
 #include "platform/log.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 namespace sv {
 
@@ -106,6 +109,12 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes, std::stri
 }
 
 bool SyncDirectory(const std::string& directory) {
+#if defined(__EMSCRIPTEN__)
+    // In the browser the files live in memory; the page copies them to IndexedDB from here.
+    EM_ASM({
+        if (Module["flushStorage"]) Module["flushStorage"]();
+    });
+#endif
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;

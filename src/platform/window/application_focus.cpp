@@ -7,7 +7,15 @@
 
 namespace sv {
 
+void ApplicationFocus::SetPageHidden(bool hidden) {
+    pageHidden_ = hidden;
+    if (!hidden) return;
+    hadFocus_ = true;  // the page was seen, whatever the window's focus said
+    Update(false);
+}
+
 bool ApplicationFocus::Update(bool focused) {
+    focused = focused && !pageHidden_;
     if (focused) hadFocus_ = true;
     if (!focused && hadFocus_ && !paused_) {
         paused_ = true;

@@ -26,6 +26,9 @@ public:
 
     // Takes the window's focus for this frame; true when the world steps this frame.
     bool Update(bool focused);
+    // The browser: a hidden page counts as a window without the focus, and the pause (and its
+    // save) happens at once, because a hidden page gets no more frames.
+    void SetPageHidden(bool hidden);
     bool paused() const { return paused_; }
     // Focus switches that paused the game so far.
     int pauseCount() const { return pauses_; }
@@ -35,6 +38,7 @@ private:
     SdlAudioOutput* audio_;
     bool hadFocus_ = false;
     bool paused_ = false;
+    bool pageHidden_ = false;
     int pauses_ = 0;
 };
 

@@ -5,7 +5,6 @@
 // in exactly the reverse order of Open, and Close copes with any prefix of Open having run.
 #include "platform/window/window.h"
 
-#include <GL/glew.h>
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/render/gl.h"
 #include "platform/window/screenshot.h"
 
 namespace sv {
@@ -132,10 +132,12 @@ struct Window::Impl {
     }
 
     void ApplyVsync() {
+#if !defined(__EMSCRIPTEN__)  // the browser paces frames to the display itself
         if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0) {
             Log::Info("Window: cannot turn vsync {}: {}", settings.vsync ? "on" : "off",
                       SDL_GetError());
         }
+#endif
     }
 };
 
@@ -175,10 +177,17 @@ bool Window::Open(const WindowSettings& settings) {
     m.videoUp = true;
 
     SDL_GL_ResetAttributes();
+#if defined(__EMSCRIPTEN__)
+    // WebGL 2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -205,6 +214,7 @@ bool Window::Open(const WindowSettings& settings) {
     }
     SDL_GL_MakeCurrent(m.window, m.gl);
 
+#if !defined(__EMSCRIPTEN__)
     // Core profiles hide the old extension string; GLEW needs the experimental path to load
     // everything, and it leaves a GL_INVALID_ENUM behind that we drain below.
     glewExperimental = GL_TRUE;
@@ -219,15 +229,17 @@ bool Window::Open(const WindowSettings& settings) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
+#endif
 
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (major * 10 + minor < 33) {
-        Log::Error("Window: OpenGL {}.{} is too old, need 3.3 ({})", major, minor,
-                   version ? version : "?");
+    const int needed = IsGlEs() ? 30 : 33;  // OpenGL ES 3.0 (WebGL 2) or OpenGL 3.3
+    if (major * 10 + minor < needed) {
+        Log::Error("Window: OpenGL {}.{} is too old, need {}.{} ({})", major, minor, needed / 10,
+                   needed % 10, version ? version : "?");
         Close();
         return false;
     }
@@ -248,7 +260,7 @@ bool Window::Open(const WindowSettings& settings) {
         Close();
         return false;
     }
-    m.imguiGlUp = ImGui_ImplOpenGL3_Init("#version 330 core");
+    m.imguiGlUp = ImGui_ImplOpenGL3_Init(IsGlEs() ? "#version 300 es" : "#version 330 core");
     if (!m.imguiGlUp) {
         Log::Error("Window: ImGui OpenGL3 backend failed to start");
         Close();
@@ -347,7 +359,11 @@ void Window::BeginFrame() {
     glStencilMask(0xFFFFFFFFu);
     glViewport(0, 0, m.width, m.height);
     glClearColor(m.clear[0], m.clear[1], m.clear[2], 1.0f);
+#if defined(__EMSCRIPTEN__)
+    glClearDepthf(1.0f);
+#else
     glClearDepth(1.0);
+#endif
     glClearStencil(0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
