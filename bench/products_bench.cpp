@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alloc_hook.h"
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "platform/engine.h"
 #include "products/basic_collector.h"
 #include "products/collectible.h"

@@ -1,7 +1,7 @@
 // The reply of a Daytime server: bytes from a machine outside the game. Besides surviving any
 // reply, the parser must only accept what it reads: an accepted reply's time is exactly the
 // "yy-MM-dd HH:mm:ss" at index 7, and a refused one says why.
-#include "economy/daytime_reply.h"
+#include "services/daytime_reply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "ads/yan.h"
 #include "core/game_manager.h"
 #include "economy/level_object_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/ads/ad_network.h"
 #include "platform/log.h"
 #include "platform/time.h"

@@ -13,6 +13,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "platform/ui/screen_ui.h"
 #include "ui/pay_button.h"
+#include "case_names.h"
 
 namespace shopvale::test {
 namespace {
@@ -62,7 +63,8 @@ TEST_P(AdsAge, UnderThirteenIsRestrictedOtherwiseConsent) {
 
 INSTANTIATE_TEST_SUITE_P(Ads, AdsAge,
                          ::testing::Values(AgeCase{3, true, false}, AgeCase{12, true, false},
-                                           AgeCase{13, false, true}, AgeCase{99, false, true}));
+                                           AgeCase{13, false, true}, AgeCase{99, false, true}),
+    [](const auto& info) { return shopvale::test::CaseName("Age", info.param.age); });
 
 TEST_F(AdsTest, ASavedAgeIsAppliedAtStart) {
     yan->SetAge(0);
@@ -373,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(Ads, MoneyPackAmounts,
                          ::testing::Values(PackCase{0, "30<sprite=0>"},
                                            PackCase{10000, "200<sprite=0>"},
                                            PackCase{500, "30<sprite=0>"},
-                                           PackCase{2001, "41<sprite=0>"}));
+                                           PackCase{2001, "41<sprite=0>"}),
+    [](const auto& info) { return shopvale::test::CaseName("Earned", info.param.earned); });
 
 TEST_F(MoneyPackTest, WatchedToTheEndPaysOnceWithoutEarnings) {
     money->RestoreMoney(80, 10000);
@@ -460,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostMessageCase{"InterstitialClosedSuccess", false, false, false},
                       HostMessageCase{"InterstitialError", false, false, false},
                       HostMessageCase{"RewardedVideoSuccess", false, false, false},
-                      HostMessageCase{"RewardedVideoClosed", false, false, false}));
+                      HostMessageCase{"RewardedVideoClosed", false, false, false}),
+    [](const auto& info) { return shopvale::test::CaseName(info.param.message); });
 
 }  // namespace
 }  // namespace shopvale::test

@@ -8,7 +8,7 @@
 
 #include "ads/age_panel.h"
 #include "ads_fixture.h"
-#include "economy/quality_manager.h"
+#include "services/quality_manager.h"
 #include "platform/localization.h"
 #include "platform/prefab.h"
 #include "platform/render/light.h"
@@ -22,6 +22,7 @@
 #include "ui/gameplay_menu_switcher.h"
 #include "ui/panel.h"
 #include "ui/screen_layout.h"
+#include "case_names.h"
 
 namespace shopvale::test {
 namespace {
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Ads, AgeTaps,
                          ::testing::Values(TapCase{99, "My age is 99+. Confirm", false},
                                            TapCase{12, "My age is 12. Confirm", true},
                                            TapCase{13, "My age is 13. Confirm", false},
-                                           TapCase{3, "My age is 3. Confirm", true}));
+                                           TapCase{3, "My age is 3. Confirm", true}),
+    [](const auto& info) { return shopvale::test::CaseName("Age", info.param.age); });
 
 TEST_F(AgeGateTest, LanguageChangeKeepsTheSelection) {
     StartAds();
@@ -293,6 +295,16 @@ TEST_F(SettingsTest, MenuUntilTheFirstMoveThenPlay) {
 // --- Safe area and grid
 // ---------------------------------------------------------------------------
 
+const char* SymmetryName(PinToSafeArea::Symmetry symmetry) {
+    switch (symmetry) {
+        case PinToSafeArea::Symmetry::Off: return "Off";
+        case PinToSafeArea::Symmetry::Horizontal: return "Horizontal";
+        case PinToSafeArea::Symmetry::Vectical: return "Vertical";
+        case PinToSafeArea::Symmetry::Full: return "Full";
+    }
+    return "Unknown";
+}
+
 struct SafeCase {
     PinToSafeArea::Symmetry symmetry;
     float left, right, top, bottom;
@@ -314,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SafeCase{PinToSafeArea::Symmetry::Off, 10, 10, 110, 60},
                       SafeCase{PinToSafeArea::Symmetry::Vectical, 10, 10, 110, 110},
                       SafeCase{PinToSafeArea::Symmetry::Horizontal, 10, 10, 110, 60},
-                      SafeCase{PinToSafeArea::Symmetry::Full, 10, 10, 110, 110}));
+                      SafeCase{PinToSafeArea::Symmetry::Full, 10, 10, 110, 110}),
+    [](const auto& info) { return SymmetryName(info.param.symmetry); });
 
 TEST(SafeAreaPin, RefreshesOnlyOnChangeAndConvertsToCanvasUnits) {
     sv::Engine engine;
@@ -362,7 +375,10 @@ INSTANTIATE_TEST_SUITE_P(Layout, GridColumns,
                          ::testing::Values(GridCase{1000, 300, 20, 3},
                                            GridCase{1000, 380, 20, 2} /* 2.5 */,
                                            GridCase{1400, 380, 20, 4} /* 3.5 */,
-                                           GridCase{100, 300, 20, 0}));
+                                           GridCase{100, 300, 20, 0}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName("Width", info.param.width, "Cell", info.param.cell);
+                         });
 
 TEST(GridOptimizer, CellsFillTheWidthKeepingTheirAspect) {
     sv::Engine engine;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/upgrade_levels.h"
 #include "characters/visitor.h"
 #include "checkout/cashbox.h"

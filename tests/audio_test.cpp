@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "economy/audio_collection.h"
-#include "economy/sounds_manager.h"
+#include "services/audio_collection.h"
+#include "services/sounds_manager.h"
 #include "platform/audio_sdl.h"
 #include "platform/audio_synth.h"
 #include "platform/engine.h"
 #include "platform/ui/slider.h"
+#include "case_names.h"
 
 namespace shopvale {
 namespace {
@@ -114,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Sounds, EffectVolumeTest,
                          ::testing::Values(EffectCase{1, 0.4f, 0.75f},
                                            EffectCase{0.5f, 0.2f, 0.1875f}, EffectCase{0, 0, 0},
                                            EffectCase{2, 0.4f, 0.75f}, EffectCase{-1, 0, 0},
-                                           EffectCase{NAN, 0.4f, 0.75f}));
+                                           EffectCase{NAN, 0.4f, 0.75f}),
+    [](const auto& info) { return shopvale::test::CaseName("Sfx", info.param.sfx); });
 
 TEST_F(SoundsTest, MissingClipsAndEmptyCollectionsPlayNothing) {
     Load(1, 1, "none");
@@ -142,7 +144,8 @@ TEST_P(MusicVolumeTest, StartAppliesTheSavedMusicVolumeAt22Percent) {
 
 INSTANTIATE_TEST_SUITE_P(Sounds, MusicVolumeTest,
                          ::testing::Values(MusicCase{1, 0.22f}, MusicCase{0.5f, 0.11f},
-                                           MusicCase{0, 0}, MusicCase{3, 0.22f}));
+                                           MusicCase{0, 0}, MusicCase{3, 0.22f}),
+    [](const auto& info) { return shopvale::test::CaseName("Saved", info.param.saved); });
 
 TEST_F(SoundsTest, SlidersShowTheValuesQuietlyAndDriveTheVolumes) {
     Load(0.5f, 0.25f, "collect", true);
@@ -217,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Sounds, ListenerTest,
                          ::testing::Values(EarCase{{0, 0, 0}, 1, 0}, EarCase{{0, 0, 0.5f}, 1, 0},
                                            EarCase{{0, 0, 4}, 0.25f, 0},
                                            EarCase{{2, 0, 0}, 0.5f, 1},
-                                           EarCase{{-10, 0, 0}, 0.1f, -1}));
+                                           EarCase{{-10, 0, 0}, 0.1f, -1}),
+    [](const auto& info) {
+                             const sv::Vector3 at = info.param.at;
+                             return shopvale::test::CaseName("At", at.x, at.y, at.z);
+                         });
 
 TEST_F(SoundsTest, AClipThatDoesNotLoopStopsPlayingAtItsEnd) {
     Load(1, 1);

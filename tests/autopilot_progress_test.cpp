@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "characters/player.h"
 #include "characters/workers_manager.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"

@@ -9,9 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/autopilot.h"
-#include "app/store_checks.h"
-#include "characters/level_manager.h"
+#include "simulation/play_loop.h"
+#include "products/level_manager.h"
 #include "characters/player.h"
 #include "characters/visitor_manager.h"
 #include "checkout/cashbox.h"
@@ -78,28 +77,24 @@ protected:
 
 TEST_P(AutopilotCheckout, ShoppersArePaidForOnlyWhileTheAutopilotAttends) {
     const bool withAutopilot = GetParam();
-    std::unique_ptr<Autopilot> autopilot;
-    if (withAutopilot) autopilot = std::make_unique<Autopilot>(engine);
-    StoreChecks checks(engine);
+    PlayLoop loop(engine, withAutopilot);
+    StoreChecks& checks = loop.checks();
     const float startMoney = PlayerManager::I()->CollectedMoney();
     bool attended = false;
     size_t longestQueue = 0;
     for (int second = 0; second < 90; ++second) {
         for (int f = 0; f < 60; ++f) {
-            if (autopilot) autopilot->Tick(kDt);
-            engine.Step(kDt);
-            checks.Observe();
+            loop.Frame();
             attended = attended || cashbox->PlayerServes();
             longestQueue = std::max(longestQueue, cashbox->VisitorsQueue().size());
         }
-        checks.Check();
     }
     EXPECT_TRUE(checks.allOk()) << checks.ToSummary().ToJson();
     EXPECT_GT(longestQueue, 0u) << "shoppers came to the checkout";
     if (withAutopilot) {
         EXPECT_TRUE(attended) << "the autopilot never stood in the service zone";
-        EXPECT_GT(autopilot->stats().serveShifts, 0u);
-        EXPECT_GT(autopilot->stats().secondsServing, 1.0);
+        EXPECT_GT(loop.autopilot()->stats().serveShifts, 0u);
+        EXPECT_GT(loop.autopilot()->stats().secondsServing, 1.0);
         EXPECT_GT(checks.customersServed(), 0u);
         EXPECT_GE(checks.itemsSold(), checks.customersServed());
         EXPECT_GT(PlayerManager::I()->CollectedMoney(), startMoney)

@@ -15,7 +15,7 @@
 #include "checkout/cashbox_collectors.h"
 #include "checkout/cashbox_state_machine.h"
 #include "checkout/queue_spline_path.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/spline.h"
 #include "products/basic_collector.h"

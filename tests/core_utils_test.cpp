@@ -21,6 +21,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/scene_loader.h"
+#include "case_names.h"
 
 namespace shopvale {
 namespace {
@@ -173,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(CoreUtils, CoreUtilsToStr,
                              {-5, "00s"},
                              {std::numeric_limits<double>::quiet_NaN(), "00s"},
                              {std::numeric_limits<double>::infinity(), "00s"},
-                         }));
+                         }),
+    [](const auto& info) { return shopvale::test::CaseName("Seconds", info.param.seconds); });
 
 // ---- Vector helpers ----------------------------------------------------------------------
 

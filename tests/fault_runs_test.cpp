@@ -21,14 +21,13 @@
 
 #include "ads/interstitial_panel.h"
 #include "ads/yan.h"
-#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/options.h"
-#include "app/store_checks.h"
+#include "simulation/play_loop.h"
 #include "core/game_manager.h"
 #include "daytime_server.h"
 #include "economy/player_manager.h"
-#include "economy/timer_manager.h"
+#include "services/timer_manager.h"
 #include "platform/ads/ad_network.h"
 #include "platform/log.h"
 #include "platform/save/auto_save.h"
@@ -76,8 +75,8 @@ struct LogCapture {
     ~LogCapture() { sv::Log::SetCapture(nullptr); }
 };
 
-// One played session, as the headless runner plays it: the autopilot before every step, the
-// store's checks after it and in full once a simulated second. `between` runs after each frame.
+// One played session, played by the headless runner's loop with the autopilot. `between` runs
+// after each frame.
 struct PlayedRun {
     explicit PlayedRun(const Options& options) : session(options) {}
 
@@ -87,42 +86,30 @@ struct PlayedRun {
             ADD_FAILURE() << error;
             return false;
         }
-        checks = std::make_unique<StoreChecks>(session.engine());
-        autopilot = std::make_unique<Autopilot>(session.engine());
+        loop = std::make_unique<PlayLoop>(session.engine(), true);
         return true;
     }
     // Plays until `seconds` of game time have passed since the start of the run.
     void PlayUntil(double seconds, const std::function<void()>& between = {}) {
-        sv::Engine& engine = session.engine();
         // A game left paused runs a hundred times slower; the cap turns that into a failed check.
-        const uint64_t cap = frames + uint64_t(seconds * 60.0 * 3) + 60;
-        while (sv::Time::time() < seconds && frames < cap && !engine.quitRequested()) {
-            autopilot->Tick(kDt);
-            engine.Step(kDt);
-            ++frames;
-            checks->Observe();
-            if (sv::Time::time() >= nextCheck) {
-                checks->Check();
-                nextCheck = sv::Time::time() + 1.0;
-            }
+        const uint64_t cap = loop->frames() + uint64_t(seconds * 60.0 * 3) + 60;
+        loop->PlayUntil(seconds, cap, [&](double) {
             if (between) between();
-        }
-        checks->Check();
+        });
     }
     // Closing the game: the quit save, then the session goes.
     void Quit() { session.engine().NotifyQuit(); }
+    StoreChecks& checks() { return loop->checks(); }
+    Autopilot& autopilot() { return *loop->autopilot(); }
 
     GameSession session;
-    std::unique_ptr<StoreChecks> checks;
-    std::unique_ptr<Autopilot> autopilot;
-    uint64_t frames = 0;
-    double nextCheck = 1.0;
+    std::unique_ptr<PlayLoop> loop;
 };
 
 void ExpectFinishedSound(PlayedRun& run, double seconds) {
     EXPECT_GE(sv::Time::time(), seconds - 0.05) << "the game stopped advancing";
-    EXPECT_TRUE(run.checks->allOk()) << run.checks->ToSummary().ToJson();
-    EXPECT_GT(run.autopilot->stats().itemsDelivered, 0u) << "the autopilot did not get to play";
+    EXPECT_TRUE(run.checks().allOk()) << run.checks().ToSummary().ToJson();
+    EXPECT_GT(run.autopilot().stats().itemsDelivered, 0u) << "the autopilot did not get to play";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +391,7 @@ TEST_P(SaveFolderFault, TheGameRunsOnAndTheLastGoodSaveSurvives) {
         EXPECT_FLOAT_EQ(PlayerManager::I()->CollectedMoney(), balance);
         EXPECT_FLOAT_EQ(PlayerManager::I()->EarnedMoney(), earned);
         run.PlayUntil(5);
-        EXPECT_TRUE(run.checks->allOk()) << run.checks->ToSummary().ToJson();
+        EXPECT_TRUE(run.checks().allOk()) << run.checks().ToSummary().ToJson();
         EXPECT_TRUE(sv::AutoSave::Current()->SaveNow()) << "the mended folder still refuses";
     }
     full.reset();

@@ -30,7 +30,7 @@
 #include "characters/player.h"
 #include "core/game_manager.h"
 #include "economy/player_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "panel_fixture.h"
 #include "platform/ads/ad_overlay.h"
 #include "platform/input/input_system.h"
@@ -46,6 +46,7 @@
 #include "platform/ui/ui_text.h"
 #include "platform/window/application_focus.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 #include "products/collider_triggerer.h"
 #include "window_fixture.h"
 #include "windowed_child.h"
@@ -208,11 +209,7 @@ protected:
     void Frame() {
         window_.PollEvents();
         if (focus_->Update(window_.HasFocus())) engine().Step(kDt);
-        window_.BeginFrame();
-        engine().render().Draw(window_.Width(), window_.Height());
-        engine().ui().Draw(window_.Width(), window_.Height());
-        sv::DrawAdOverlay(engine().ads(), window_.Width(), window_.Height());  // the banner
-        window_.EndFrame();
+        sv::DrawGameFrame(engine(), window_);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
@@ -484,10 +481,7 @@ TEST(ShelfPanelShippedWindow, AtALockedShelfThePanelShowsAndHoldingTheMousePays)
     auto frame = [&] {
         window.PollEvents();
         engine.Step(paneltest::PanelWorld::kDt);
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());
-        window.EndFrame();
+        sv::DrawGameFrame(engine, window);
     };
     for (int i = 0; i < 10; ++i) frame();
     const fs::path dir = ScratchDir("shelf-panel-window");

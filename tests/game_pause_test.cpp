@@ -3,7 +3,7 @@
 
 #include "core/bootstrap_manager.h"
 #include "core/game_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/engine.h"
 
 namespace shopvale {

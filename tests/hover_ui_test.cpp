@@ -10,7 +10,7 @@
 
 #include "alloc_counter.h"
 #include "core/extensions.h"
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 #include "platform/localization.h"
 #include "platform/pool.h"
 #include "platform/prefab.h"

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/input/input_system.h"
+#include "case_names.h"
 
 namespace sv {
 namespace {
@@ -286,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CollectObjects:Started", "CollectObjects:Performed", "CollectObjects:Canceled"}},
         HoldCase{
             0.5,
-            {"CollectObjects:Started", "CollectObjects:Performed", "CollectObjects:Canceled"}}));
+            {"CollectObjects:Started", "CollectObjects:Performed", "CollectObjects:Canceled"}}),
+    [](const auto& info) { return shopvale::test::CaseName("Held", info.param.heldSeconds); });
 
 TEST_F(InputTest, HoldCountsRealTimeWhileTheGameIsSlowedDown) {
     ASSERT_TRUE(asset);
@@ -381,7 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
         CompositeCase{{"<Keyboard>/w", "<Keyboard>/s", "<Keyboard>/d"}, {1, 0}},
         CompositeCase{{"<Keyboard>/upArrow", "<Keyboard>/leftArrow"}, {-kDiag, kDiag}},
         CompositeCase{{"<Gamepad>/dpad/down", "<Gamepad>/dpad/right"}, {kDiag, -kDiag}},
-        CompositeCase{{"<Keyboard>/q"}, {0, 0}}));
+        CompositeCase{{"<Keyboard>/q"}, {0, 0}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* control : info.param.held) name += shopvale::test::NamePart(control);
+        return name;
+    });
 
 TEST_F(InputTest, TheStrongestBindingDrivesMove) {
     ASSERT_TRUE(asset);
@@ -487,7 +494,10 @@ INSTANTIATE_TEST_SUITE_P(InputDeadZone, InputDeadZoneTest,
                          ::testing::Values(DeadZoneCase{{0.1f, 0}, 0}, DeadZoneCase{{0, 0.125f}, 0},
                                            DeadZoneCase{{0.525f, 0}, 0.5f},
                                            DeadZoneCase{{0, -0.925f}, 1},
-                                           DeadZoneCase{{0.8f, 0.8f}, 1}, DeadZoneCase{{0, 0}, 0}));
+                                           DeadZoneCase{{0.8f, 0.8f}, 1}, DeadZoneCase{{0, 0}, 0}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName("Raw", info.param.raw.x, info.param.raw.y);
+                         });
 
 struct DragCase {
     Vector2 drag;  // screen points, y down
@@ -508,7 +518,10 @@ INSTANTIATE_TEST_SUITE_P(FloatingJoystick, FloatingJoystickDragTest,
                                            DragCase{{0, -100}, {0, 1}},
                                            DragCase{{0, -55}, {0, 0.5f}},
                                            DragCase{{300, 0}, {1, 0}},
-                                           DragCase{{-1000, 1000}, {-kDiag, -kDiag}}));
+                                           DragCase{{-1000, 1000}, {-kDiag, -kDiag}}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName("Drag", info.param.drag.x, info.param.drag.y);
+                         });
 
 TEST_F(InputTest, FloatingJoystickDrivesMoveAndIgnoresPressesOnTheUi) {
     ASSERT_TRUE(asset);

@@ -1,4 +1,5 @@
 #include "platform/math.h"
+#include "case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         EulerCase{{0, 359.9f, 0}, {0, 359.9f, 0}}, EulerCase{{80, 170, 10}, {80, 170, 10}},
         EulerCase{{89.5f, 30, 20}, {89.5f, 30, 20}}, EulerCase{{-89.5f, 30, 20}, {270.5f, 30, 20}},
         EulerCase{{90, 30, 0}, {kAnyAngles, 0, 0}}, EulerCase{{-90, 30, 40}, {kAnyAngles, 0, 0}},
-        EulerCase{{120, 0, 0}, {kAnyAngles, 0, 0}}));
+        EulerCase{{120, 0, 0}, {kAnyAngles, 0, 0}}),
+    [](const auto& info) {
+        const Vector3 in = info.param.input;
+        return shopvale::test::CaseName("Euler", in.x, in.y, in.z);
+    });
 
 // Near +-90 degrees of pitch roll and yaw turn about almost the same axis; the conversion must
 // still give back the same rotation there.

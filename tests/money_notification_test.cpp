@@ -1,6 +1,6 @@
 // Floating money notifications (text and colour of an amount, the show / rise / hide / return
 // timeline, reuse from the pool), the bank that turns items into balance, and the language pick.
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "characters/visitor_manager.h"
 #include "checkout/cashbox.h"
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 #include "economy/player_manager.h"
 #include "platform/format.h"
 #include "platform/random.h"

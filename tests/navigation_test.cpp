@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/nav/nav_system.h"
 #include "platform/physics/physics.h"
+#include "case_names.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_P(StoppingDistance, AgentStopsWithinItAndStays) {
     EXPECT_LT(agent->velocity().Magnitude(), 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Navigation, StoppingDistance, ::testing::Values(0.0f, 1.0f, 3.0f));
+INSTANTIATE_TEST_SUITE_P(Navigation, StoppingDistance, ::testing::Values(0.0f, 1.0f, 3.0f),
+                         [](const auto& info) { return shopvale::test::CaseName("Stop", info.param); });
 
 TEST_F(NavTest, AgentTurnsToFaceWhereItWalks) {
     Floor({0, 0, 0}, 20, 20);
@@ -191,7 +193,10 @@ TEST_P(AvoidancePriority, TheLessImportantAgentGivesWay) {
 
 INSTANTIATE_TEST_SUITE_P(Navigation, AvoidancePriority,
                          ::testing::Values(PriorityCase{10, 90}, PriorityCase{90, 10},
-                                           PriorityCase{1, 100}));
+                                           PriorityCase{1, 100}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName("East", info.param.first, "West", info.param.second);
+                         });
 
 // --- Enable and disable --------------------------------------------------------------------------
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "core/game_manager.h"
 #include "economy/player_manager.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "persistence/collector_saver.h"
 #include "persistence/reset_game.h"
 #include "persistence/save_manager.h"

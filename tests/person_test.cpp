@@ -12,7 +12,7 @@
 
 #include "alloc_counter.h"
 #include "character_fixture.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/audio.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_world.h"

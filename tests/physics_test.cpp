@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "case_names.h"
 
 namespace {
 
@@ -286,7 +287,8 @@ TEST_P(PhysicsDragTest, DragSlowsAFreeBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsDrag, PhysicsDragTest,
-                         ::testing::Values(DragCase{0, 1.0f}, DragCase{1, 0.3715f}, DragCase{5, 0.0085f}));
+                         ::testing::Values(DragCase{0, 1.0f}, DragCase{1, 0.3715f}, DragCase{5, 0.0085f}),
+    [](const auto& info) { return shopvale::test::CaseName("Drag", info.param.drag); });
 
 TEST_F(PhysicsTest, ForceAcceleratesByMass) {
     GameObject* go = Box("sled", {0, 10, 0});
@@ -329,7 +331,8 @@ TEST_P(PhysicsFreezeTest, FreezeRotationKeepsATiltedBoxFromTurning) {
         EXPECT_LT(turned, 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(PhysicsFreeze, PhysicsFreezeTest, ::testing::Values(FreezeCase{true, false}, FreezeCase{false, true}));
+INSTANTIATE_TEST_SUITE_P(PhysicsFreeze, PhysicsFreezeTest, ::testing::Values(FreezeCase{true, false}, FreezeCase{false, true}),
+    [](const auto& info) { return std::string(info.param.freeze ? "Frozen" : "Free"); });
 
 TEST_F(PhysicsBodyTest, CollidersOnChildObjectsJoinTheBody) {
     GameObject* root = scene().CreateGameObject("cart");
@@ -571,6 +574,17 @@ TEST_F(PhysicsTest, TriggerHearsTheColliderPartThatEnteredAndTheBodyObjectHearsT
 // Who pairs with whom: two overlapping unit boxes of the given kinds, one step.
 enum class Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic };
 
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Static: return "Static";
+        case Kind::StaticTrigger: return "StaticTrigger";
+        case Kind::Kinematic: return "Kinematic";
+        case Kind::KinematicTrigger: return "KinematicTrigger";
+        case Kind::Dynamic: return "Dynamic";
+    }
+    return "Unknown";
+}
+
 struct PairCase {
     Kind a, b;
     const char* heard;  // what each side hears about the other: "", "enter" or "hit"
@@ -613,7 +627,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{Kind::StaticTrigger, Kind::Dynamic, "enter"},
                       PairCase{Kind::Static, Kind::Dynamic, "hit"},
                       PairCase{Kind::Kinematic, Kind::Dynamic, "hit"},
-                      PairCase{Kind::Dynamic, Kind::Dynamic, "hit"}));
+                      PairCase{Kind::Dynamic, Kind::Dynamic, "hit"}),
+    [](const auto& info) {
+        return shopvale::test::CaseName(KindName(info.param.a), KindName(info.param.b));
+    });
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts

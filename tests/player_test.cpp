@@ -11,12 +11,13 @@
 #include "alloc_counter.h"
 #include "characters/player_control.h"
 #include "characters/player_input_actions.h"
-#include "economy/camera_manager.h"
-#include "economy/timer_manager.h"
+#include "services/camera_manager.h"
+#include "services/timer_manager.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "store_fixture.h"
+#include "case_names.h"
 
 namespace shopvale::test {
 namespace {
@@ -138,7 +139,11 @@ INSTANTIATE_TEST_SUITE_P(PlayerDirection, PlayerDirectionTest,
                                            DirectionCase{-90, {0, 1}, {-1, 0, 0}},
                                            DirectionCase{90, {1, 0}, {0, 0, -1}},
                                            DirectionCase{45, {0, 1}, {kHalf, 0, kHalf}},
-                                           DirectionCase{0, {0.5f, 0}, {0.5f, 0, 0}}));
+                                           DirectionCase{0, {0.5f, 0}, {0.5f, 0, 0}}),
+    [](const auto& info) {
+                             const DirectionCase& c = info.param;
+                             return shopvale::test::CaseName("Yaw", c.yaw, "Stick", c.stick.x, c.stick.y);
+                         });
 
 // --- Speed ------------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "platform/random.h"
+#include "case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(RandomCases, RandomIntRange,
                                            IntRangeCase{5, 3}, IntRangeCase{INT_MIN, INT_MIN + 2},
                                            IntRangeCase{INT_MAX - 1, INT_MAX},
                                            IntRangeCase{INT_MIN, INT_MAX},
-                                           IntRangeCase{-1000000, 1000000}));
+                                           IntRangeCase{-1000000, 1000000}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName(info.param.min, info.param.max);
+                         });
 
 struct FloatRangeCase {
     float a, b;
@@ -133,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(RandomCases, RandomFloatRange,
                                            FloatRangeCase{2, 2}, FloatRangeCase{5, -5},
                                            FloatRangeCase{-FLT_MAX, FLT_MAX},
                                            FloatRangeCase{1e-7f, 2e-7f},
-                                           FloatRangeCase{100.0f, 100.0001f}));
+                                           FloatRangeCase{100.0f, 100.0001f}),
+    [](const auto& info) {
+                             return shopvale::test::CaseName(info.param.a, info.param.b);
+                         });
 
 TEST_F(RandomTest, ValueCoversTheClosedUnitInterval) {
     ConstantSource zeros(0), ones(0xFFFFFFFFu);
@@ -192,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(RandomCases, RandomIntDistribution,
                          ::testing::Values(ChiSquareCase{0, 10, 10, 40},
                                            ChiSquareCase{-7, 6, 13, 50},
                                            ChiSquareCase{INT_MIN, 1 << 30, 3, 30},  // 3 * 2^30
-                                           ChiSquareCase{INT_MIN, INT_MAX, 8, 40}));
+                                           ChiSquareCase{INT_MIN, INT_MAX, 8, 40}),
+    [](const auto& info) {
+                             const ChiSquareCase& c = info.param;
+                             return shopvale::test::CaseName(c.min, c.max, "Buckets", c.buckets);
+                         });
 
 TEST_F(RandomTest, InsideUnitSphereFillsTheBallUniformly) {
     SeededRandomSource seeded(31337);

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "core/bootstrap_manager.h"
-#include "economy/camera_manager.h"
-#include "economy/quality_manager.h"
+#include "services/camera_manager.h"
+#include "services/quality_manager.h"
 #include "render_fixture.h"
+#include "case_names.h"
 
 namespace sv::test {
 namespace {
@@ -230,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FovCase{120, 1.0f, 0.66f, 138.3f},   // wider: the targetAR view is kept
                       FovCase{120, 16.0f / 9.0f, 0.66f, 138.3f}, FovCase{90, 1.0f, 1.0f, 90.0f},
                       FovCase{90, 2.0f, 1.0f, 90.0f}, FovCase{90, 0.5f, 1.0f, 126.87f},
-                      FovCase{34, 16.0f / 9.0f, 0.66f, 49.7f}));
+                      FovCase{34, 16.0f / 9.0f, 0.66f, 49.7f}),
+    [](const auto& info) {
+        const FovCase& c = info.param;
+        return shopvale::test::CaseName("Fov", c.hFov, "Aspect", c.aspect, "Target", c.targetAR);
+    });
 
 class CameraManagerScene : public RenderTest {
 protected:

@@ -15,6 +15,7 @@
 #include "platform/render/render_world.h"
 #include "platform/ui/ui_image.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 #include "window_fixture.h"
 
 namespace shopvale::paneltest {
@@ -53,12 +54,12 @@ TEST(ShelfPanelWindow, ThePanelOfALockedShelfIsDrawnOverTheStore) {
     ASSERT_TRUE(window.Open(settings));
     engine.render().SetViewportSize(window.Width(), window.Height());
     engine.render().SetBackend(sv::MakeGlRenderBackend());
+    // The frame draws what the game draws, the banner too; this small world lays nothing out
+    // around it (the shipped store's panel above its banner is ShelfPanelShippedWindow's case).
+    p.Ads()->ShowBanner(false);
     for (int frame = 0; frame < 20 && window.PollEvents(); ++frame) {
         engine.Step(PanelWorld::kDt);
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());
-        window.EndFrame();
+        sv::DrawGameFrame(engine, window);
     }
     const fs::path png = fs::path(p.w.dir.path()) / "panel.png";
     ASSERT_TRUE(window.SaveScreenshot(png.string()));

@@ -135,8 +135,12 @@ TEST_P(ShippedStoreAds, TheGameNeverStaysPausedAndEveryRewardIsEarnedOnce) {
         EXPECT_FLOAT_EQ(paid, shownNow > 0 ? pack : 0.0f) << "press " << i << ": paid once per ad watched";
         ExpectRunning("after a money-pack press");
     }
-    if (c.alwaysFails()) EXPECT_EQ(shown, 0) << "no ad can be watched";
-    if (c.neverFails()) EXPECT_EQ(shown, kPresses) << "every press finds an ad";
+    if (c.alwaysFails()) {
+        EXPECT_EQ(shown, 0) << "no ad can be watched";
+    }
+    if (c.neverFails()) {
+        EXPECT_EQ(shown, kPresses) << "every press finds an ad";
+    }
 
     // An interstitial's countdown, then the interstitial (or its failure).
     InterstitialPanel::I()->ShowAdPanel(true);
@@ -152,14 +156,19 @@ TEST_P(ShippedStoreAds, TheGameNeverStaysPausedAndEveryRewardIsEarnedOnce) {
         int shownNow = 0;
         const int64_t saved = SpeedUpRound(&shownNow);
         shown += shownNow;
-        if (shownNow > 0)
+        if (shownNow > 0) {
             EXPECT_GE(saved, ShelfInfoPanel::kMinAdSeconds) << "press " << i;
-        else
+        } else {
             EXPECT_LE(std::abs(saved), 1) << "press " << i << ": no ad, no time off";
+        }
         ExpectRunning("after a speed-up press");
     }
-    if (c.alwaysFails()) EXPECT_EQ(shown, 0);
-    if (c.neverFails()) EXPECT_GE(shown, kPresses - 1);
+    if (c.alwaysFails()) {
+        EXPECT_EQ(shown, 0);
+    }
+    if (c.neverFails()) {
+        EXPECT_GE(shown, kPresses - 1);
+    }
 
     // The network is well again: each offer pays at the next presses, once per ad.
     sv::AdNetworkSettings& s = network().mutableSettings();

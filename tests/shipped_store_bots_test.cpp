@@ -18,7 +18,7 @@
 #include "ads/age_panel.h"
 #include "app/game_session.h"
 #include "app/options.h"
-#include "app/store_checks.h"
+#include "simulation/play_loop.h"
 #include "characters/security_manager.h"
 #include "characters/visitor_manager.h"
 #include "characters/worker.h"
@@ -33,6 +33,7 @@
 #include "ui/pay_button.h"
 #include "ui/worker_info_panel.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 
 namespace shopvale {
 namespace {
@@ -56,7 +57,7 @@ protected:
         session_ = std::make_unique<GameSession>(options);
         std::string error;
         ASSERT_TRUE(session_->Start(&error)) << error;
-        checks_ = std::make_unique<StoreChecks>(engine());
+        loop_ = std::make_unique<PlayLoop>(engine(), false);
         ASSERT_NE(VisitorManager::I(), nullptr);
         ASSERT_NE(WorkersManager::I(), nullptr);
         ASSERT_NE(SecurityManager::I(), nullptr);
@@ -64,7 +65,7 @@ protected:
         ASSERT_NE(PlayerManager::I(), nullptr);
     }
     void TearDown() override {
-        checks_.reset();
+        loop_.reset();
         session_.reset();
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
@@ -72,9 +73,7 @@ protected:
 
     sv::Engine& engine() { return session_->engine(); }
     void Step() {
-        engine().Step(kDt);
-        checks_->Observe();
-        if (++frame_ % 60 == 0) checks_->Check();
+        loop_->Frame();
     }
     void Seconds(float s) {
         for (int i = 0; i < int(s / kDt); ++i) Step();
@@ -121,8 +120,7 @@ protected:
 
     fs::path dir_;
     std::unique_ptr<GameSession> session_;
-    std::unique_ptr<StoreChecks> checks_;
-    int frame_ = 0;
+    std::unique_ptr<PlayLoop> loop_;  // the store played without the autopilot
 };
 
 TEST_F(ShippedStoreBots, ShoppersComeInWalkAndLeaveWhileThePlayerIdles) {
@@ -171,9 +169,9 @@ TEST_F(ShippedStoreBots, ShoppersComeInWalkAndLeaveWhileThePlayerIdles) {
     for (const auto& [v, seen] : live)
         if (now - seen.born > 60)
             EXPECT_GE(seen.farthest, 1.0f) << "a shopper stood still for " << now - seen.born << " s";
-    checks_->Check();
-    EXPECT_GE(checks_->lowestBalance(), 0.0f);
-    EXPECT_TRUE(checks_->allOk()) << checks_->ToSummary().ToJson();
+    loop_->checks().Check();
+    EXPECT_GE(loop_->checks().lowestBalance(), 0.0f);
+    EXPECT_TRUE(loop_->checks().allOk()) << loop_->checks().ToSummary().ToJson();
 }
 
 TEST_F(ShippedStoreBots, TheHudStaffButtonHiresAWorkerWhoWalksAndAGuardAppears) {
@@ -228,8 +226,8 @@ TEST_F(ShippedStoreBots, TheHudStaffButtonHiresAWorkerWhoWalksAndAGuardAppears) 
     Seconds(3);
     EXPECT_EQ(guards->BotsCount(), 1);
     EXPECT_GE(money->CollectedMoney(), 0.0f);
-    checks_->Check();
-    EXPECT_TRUE(checks_->allOk()) << checks_->ToSummary().ToJson();
+    loop_->checks().Check();
+    EXPECT_TRUE(loop_->checks().allOk()) << loop_->checks().ToSummary().ToJson();
 }
 
 // The staff panel drawn in the real window over the store (under Xvfb; skips without a display):
@@ -264,10 +262,7 @@ TEST_F(ShippedStoreBots, TheStaffPanelIsDrawnOverTheStoreInTheWindow) {
     auto picture = [&](const std::string& name) {
         for (int frame = 0; frame < 20 && window.PollEvents(); ++frame) {
             Step();
-            window.BeginFrame();
-            engine().render().Draw(window.Width(), window.Height());
-            engine().ui().Draw(window.Width(), window.Height());
-            window.EndFrame();
+            sv::DrawGameFrame(engine(), window);
         }
         const fs::path png = dir_ / name;
         pixels.clear();

@@ -10,7 +10,7 @@
 #include "characters/thief_manager.h"
 #include "characters/worker.h"
 #include "characters/workers_manager.h"
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "checkout/cashbox.h"
 #include "economy/rating_manager.h"
 #include "products/collectible.h"

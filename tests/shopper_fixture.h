@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/visitor.h"
 #include "characters/visitor_manager.h"
 #include "characters/visitor_state_machine.h"

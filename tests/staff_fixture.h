@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/security_manager.h"
 #include "characters/security_state_machine.h"
 #include "characters/thief_manager.h"
@@ -22,7 +22,7 @@
 #include "characters/worker_state_machine.h"
 #include "characters/workers_manager.h"
 #include "checkout/cashbox.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "economy/rating_manager.h"
 #include "platform/engine.h"

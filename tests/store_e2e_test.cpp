@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "app/game_session.h"
 #include "app/options.h"
-#include "app/store_checks.h"
-#include "characters/level_manager.h"
+#include "simulation/play_loop.h"
+#include "products/level_manager.h"
 #include "characters/player.h"
 #include "characters/player_control.h"
 #include "characters/thief_manager.h"
@@ -250,17 +249,14 @@ TEST_F(StoreEndToEnd, TheAutopilotStocksEveryShelfThroughTheInputActions) {
     // The built-in player, in process: after two simulated minutes both bought shelves are full
     // and nothing broke a rule of the store on the way.
     {  // the built-in player goes before the engine it drives
-        Autopilot autopilot(engine());
-        StoreChecks checks(engine());
+        PlayLoop loop(engine(), true);
+        Autopilot& autopilot = *loop.autopilot();
+        StoreChecks& checks = loop.checks();
         for (int second = 0; second < 120; ++second) {
-            for (int f = 0; f < 60; ++f) {
-                autopilot.Tick(kDt);
-                engine().Step(kDt);
-                checks.Observe();
-            }
-            checks.Check();
+            for (int f = 0; f < 60; ++f) loop.Frame();
             if (appleShelf->IsFull() && colaShelf->IsFull()) break;
         }
+        checks.Check();
         EXPECT_TRUE(appleShelf->IsFull()) << appleShelf->Count() << " of " << appleShelf->Limit();
         EXPECT_TRUE(colaShelf->IsFull()) << colaShelf->Count() << " of " << colaShelf->Limit();
         EXPECT_EQ(autopilot.stats().itemsDelivered, uint64_t(appleShelf->Count() + colaShelf->Count()));

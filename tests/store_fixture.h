@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "core/bootstrap_manager.h"
 #include "economy/player_manager.h"
 #include "economy/rating_manager.h"

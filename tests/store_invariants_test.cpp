@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "app/store_checks.h"
+#include "simulation/store_checks.h"
 #include "economy/player_manager.h"
 #include "platform/engine.h"
 #include "platform/nav/navigation.h"

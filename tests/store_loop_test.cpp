@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "products/basic_collector.h"

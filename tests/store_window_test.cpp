@@ -19,7 +19,7 @@
 #include "characters/worker.h"
 #include "characters/workers_manager.h"
 #include "core/extensions.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "platform/format.h"
 #include "platform/input/input_system.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 #include "platform/reflect.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "panel_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/render/geometry.h"

@@ -22,6 +22,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 #include "ui/hover_ui_manager.h"
 #include "ui/unlock_collector_gui.h"
 #include "window_fixture.h"
@@ -92,10 +93,7 @@ TEST_F(UiWindow, TheHudAndAWorldLabelAreDrawnOverTheStore) {
 
     auto frame = [&] {
         engine.Step(1.0f / 60.0f);
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());
-        window.EndFrame();
+        sv::DrawGameFrame(engine, window);
     };
     for (int i = 0; i < 3 && window.PollEvents(); ++i) frame();
     // A first run asks the player's age over the store: answer it as the player would, with the

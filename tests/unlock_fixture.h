@@ -18,7 +18,7 @@
 #include "economy/level_object.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
-#include "economy/timer_manager.h"
+#include "services/timer_manager.h"
 #include "economy/unlock_labels.h"
 #include "economy/unlocker.h"
 #include "economy/unlocker_state_machine.h"

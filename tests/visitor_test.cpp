@@ -15,6 +15,7 @@
 #include "checkout/cashbox_state_machine.h"
 #include "shopper_fixture.h"
 #include "store_world.h"
+#include "case_names.h"
 #include "ui/timer_ui.h"
 
 namespace shopvale::test {
@@ -448,7 +449,8 @@ TEST_P(WholePurchase, AShopperWalksInTakesItsProductsPaysAndLeaves) {
         << "left at the street exit";
 }
 
-INSTANTIATE_TEST_SUITE_P(StoppingDistance, WholePurchase, ::testing::Values(0.2f, 0.0f));
+INSTANTIATE_TEST_SUITE_P(StoppingDistance, WholePurchase, ::testing::Values(0.2f, 0.0f),
+                         [](const auto& info) { return shopvale::test::CaseName("Stop", info.param); });
 
 TEST_F(ShopperStore, AShopperWhoFindsNothingLeavesWithoutQueueing) {
     visitors->SetInactiveFactor(0);

@@ -26,6 +26,7 @@
 #include "platform/ui/screen_ui.h"
 #include "platform/ui/ui_element.h"
 #include "platform/window/window.h"
+#include "platform/window/game_frame.h"
 
 namespace shopvale::test {
 
@@ -128,11 +129,7 @@ public:
     }
     // Draws the engine's current state again without stepping.
     void Draw() {
-        window_.BeginFrame();
-        engine_->render().Draw(window_.Width(), window_.Height());
-        engine_->ui().Draw(window_.Width(), window_.Height());
-        sv::DrawAdOverlay(engine_->ads(), window_.Width(), window_.Height());
-        window_.EndFrame();
+        sv::DrawGameFrame(*engine_, window_);
     }
 
     // The last presented frame, saved as `name` in `dir` and read back. With

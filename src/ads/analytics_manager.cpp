@@ -28,7 +28,7 @@ void Send(const char* name, sv::AnalyticsParam param) {
 }  // namespace
 
 void AnalyticsManager::InitializeStartup() {
-    Singleton<AnalyticsManager>::InitializeStartup();
+    Singleton::InitializeStartup();
     if (I() != this) return;
     sv::StartRoutine(this, InitializeServices());
 }

@@ -12,13 +12,14 @@
 #pragma once
 
 #include "core/singleton.h"
+#include "economy/upgrade_analytics.h"
 #include "platform/analytics.h"
 #include "platform/reflect.h"
 #include "platform/routine.h"
 
 namespace shopvale {
 
-class AnalyticsManager : public Singleton<AnalyticsManager> {
+class AnalyticsManager : public Singleton<AnalyticsManager, IUpgradeAnalytics> {
     SV_COMPONENT(AnalyticsManager)
 public:
     static constexpr const char* kShelfUpgraded = "shelfUpgraded";
@@ -35,7 +36,7 @@ public:
     // The ad service calls it when an age of 13 or more is set; true starts data collection.
     void GiveConsent(bool value);
     // "shelfUpgraded" for the object that was unlocked.
-    void UpgradeCustomEvent(const sv::GameObject* go);
+    void UpgradeCustomEvent(const sv::GameObject* go) override;
 
     // The two advertising events, sent straight to the service by the panels that grant them.
     static void SendAdMoneyEvent(float rewardMoney);

@@ -386,4 +386,8 @@ void YAN::HandleAdLeftApplication() {
     sv::Log::Info("HandleAdLeftApplication event received");
 }
 
+void YAN::SendShelfUpgradeAdEvent(int secondsSaved) {
+    AnalyticsManager::SendShelfUpgradeAdEvent(secondsSaved);
+}
+
 }  // namespace shopvale

@@ -26,15 +26,13 @@
 #include "platform/ads/ad_network.h"
 #include "platform/event.h"
 #include "platform/reflect.h"
+#include "ui/rewarded_video.h"
 
 namespace shopvale {
 
 class AgePanel;
 
-// What the ad events carry: nothing any listener reads.
-struct AdEventArgs {};
-
-class YAN : public Singleton<YAN> {
+class YAN : public Singleton<YAN, IRewardedVideo> {
     SV_COMPONENT(YAN)
 public:
     static constexpr int kConsentAge = 13;
@@ -51,7 +49,7 @@ public:
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
 
-    bool RewardedAvailable() const { return rewardedAd != nullptr; }
+    bool RewardedAvailable() const override { return rewardedAd != nullptr; }
     bool InterstitialAvailable() const { return interstitial != nullptr; }
     // A full-screen ad is on screen right now.
     bool FullScreenAdShowing() const;
@@ -62,7 +60,7 @@ public:
     void RequestBanner();
     void ShowBanner(bool value);
     void ShowInterstitial();
-    void ShowRewardedVideo();
+    void ShowRewardedVideo() override;
     void ShowRewardedAd();
     void ShowAppOpenAd();
     void SetAge(int selectedAge);
@@ -106,6 +104,12 @@ public:
     sv::Event<AdEventArgs> onRewardedShowFailedEvent;
     sv::Event<AdEventArgs> onInterstitialAdShownEvent;
     sv::Event<AdEventArgs> onInterstitialClosedEvent;
+
+    // The shelf panel's view of the rewarded video (IRewardedVideo).
+    sv::Event<AdEventArgs>& AdRewardedEvent() override { return onAdRewardedEvent; }
+    sv::Event<AdEventArgs>& AdShowFailedEvent() override { return onAdShowFailedEvent; }
+    sv::Event<AdEventArgs>& RewardedShowFailedEvent() override { return onRewardedShowFailedEvent; }
+    void SendShelfUpgradeAdEvent(int secondsSaved) override;
 
 private:
     sv::AdNetwork* Network() const;

@@ -1,7 +1,7 @@
 #include "app/game_session.h"
 
-#include "economy/timer_manager.h"
 #include "platform/ads/ad_settings_file.h"
+#include "services/timer_manager.h"
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/save/file_io.h"

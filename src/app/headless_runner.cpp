@@ -6,14 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "app/crowd_samples.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
-#include "app/store_checks.h"
 #include "platform/log.h"
 #include "platform/render/render_world.h"
 #include "platform/utc_clock.h"
+#include "simulation/play_loop.h"
 
 namespace shopvale {
 
@@ -52,49 +51,33 @@ int RunHeadless(const Options& options) {
     // Nothing is drawn: the cameras and the visibility answers are all the game needs.
     engine.render().pipeline().headlessGeometry = false;
 
-    constexpr float kStep = 1.0f / 60.0f;
     // Paused time runs a hundred times slower; do not loop for ever if the game stays paused.
     const uint64_t maxFrames = uint64_t(options.durationSeconds * 60.0 * 120.0) + 1;
     FrameTimes times;
     times.Reserve(size_t(std::min<double>(options.durationSeconds * 60.0 + 16, 4e6)));
 
-    StoreChecks checks(engine);
-    std::unique_ptr<Autopilot> autopilot;
-    if (options.autopilot) autopilot = std::make_unique<Autopilot>(engine);
-    double nextCheck = 1.0;  // the full checks run once a simulated second
+    PlayLoop loop(engine, options.autopilot);
     CrowdSamples crowd(options.durationSeconds);
-
     const auto wallStart = Clock::now();
     auto nextFrame = wallStart;
-    uint64_t frames = 0;
-    while (sv::Time::time() < options.durationSeconds && frames < maxFrames && !engine.quitRequested()) {
-        if (autopilot) autopilot->Tick(kStep);
-        const auto t0 = Clock::now();
-        engine.Step(kStep);
-        const auto t1 = Clock::now();
-        times.Add(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ++frames;
-        checks.Observe();
+    loop.PlayUntil(options.durationSeconds, maxFrames, [&](double stepMs) {
+        times.Add(stepMs);
         crowd.Observe(sv::Time::time());
-        if (sv::Time::time() >= nextCheck) {
-            checks.Check();
-            nextCheck = sv::Time::time() + 1.0;
-        }
         if (!options.fast) {
-            nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStep));
+            nextFrame += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(PlayLoop::kStep));
             std::this_thread::sleep_until(nextFrame);
         }
-    }
-    checks.Check();
+    });
     engine.NotifyQuit();
     const double wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
 
-    sv::Summary summary = BuildRunReport(engine, frames, wallSeconds, times);
-    AddStoreReport(summary, checks, autopilot.get());
+    sv::Summary summary = BuildRunReport(engine, loop.frames(), wallSeconds, times);
+    AddStoreReport(summary, loop.checks(), loop.autopilot());
     summary.Set("crowd", crowd.ToSummary());
     if (!WriteReport(summary, options.summaryPath)) return 1;
     // A played run that broke a rule of the store is a failed run, whatever the summary's reader.
-    if (options.autopilot && !checks.allOk()) {
+    if (options.autopilot && !loop.checks().allOk()) {
         sv::Log::Error("The store broke an invariant during the run (see \"invariants\" in the summary)");
         return 3;
     }

@@ -12,7 +12,7 @@ struct Options {
     double durationSeconds = 60;  // headless: seconds of game time to simulate
     bool durationGiven = false;
     bool fast = false;            // headless: do not pace frames to real time
-    bool autopilot = false;       // the built-in player plays (app/autopilot.h)
+    bool autopilot = false;       // the built-in player plays (simulation/autopilot.h)
     std::optional<uint64_t> seed;
     std::string summaryPath;      // "" = none, "-" = standard output
     std::string saveDir;          // "" = the game's data directory (XDG)

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/autopilot.h"
-#include "app/store_checks.h"
+#include "simulation/autopilot.h"
+#include "simulation/store_checks.h"
 #include "characters/security_manager.h"
 #include "characters/thief_manager.h"
 #include "characters/visitor_manager.h"

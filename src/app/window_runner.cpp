@@ -3,22 +3,19 @@
 #include <memory>
 #include <thread>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/ads/ad_network.h"
-#include "platform/ads/ad_overlay.h"
 #include "platform/audio_sdl.h"
 #include "platform/input/input_system.h"
-#include "platform/input/joystick_view.h"
 #include "platform/input/sdl_input.h"
 #include "platform/log.h"
 #include "platform/render/gl_backend.h"
 #include "platform/render/render_world.h"
-#include "platform/ui/screen_ui.h"
 #include "platform/window/application_focus.h"
+#include "platform/window/game_frame.h"
 #include "platform/window/window.h"
-#include "platform/window/overlay.h"
 
 namespace shopvale {
 
@@ -111,13 +108,7 @@ int RunWindowed(const Options& options) {
         if (running && autopilot) autopilot->Tick(dt);
         if (running) engine.Step(dt);
         if (sv::Time::vsync() != vsync) window.SetVsync(vsync = sv::Time::vsync());
-        window.BeginFrame();
-        engine.render().Draw(window.Width(), window.Height());
-        engine.ui().Draw(window.Width(), window.Height());  // labels and HUD over the store
-        sv::DrawStatusOverlay(engine, window.Width(), window.Height());
-        sv::DrawAdOverlay(engine.ads(), window.Width(), window.Height());  // over everything
-        sv::DrawFloatingJoystick(engine.input().floatingJoystick());
-        window.EndFrame();
+        sv::DrawGameFrame(engine, window);
         times.Add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         ++frame;
 

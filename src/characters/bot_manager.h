@@ -34,6 +34,7 @@
 #include "core/random_point_generator.h"
 #include "core/singleton.h"
 #include "economy/player_manager.h"
+#include "economy/pre_spawn_points.h"
 #include "platform/log.h"
 #include "platform/nav/navigation.h"
 #include "platform/pool.h"
@@ -42,24 +43,6 @@
 #include "platform/time.h"
 
 namespace shopvale {
-
-// Where bots may appear at the very start: a random point of an already opened part of the
-// store. The level-object manager provides it; without one, bots start at their spawner.
-class IPreSpawnPoints {
-public:
-    virtual ~IPreSpawnPoints() = default;
-    virtual sv::Vector3 GetRandomPreSpawnPoint() = 0;
-
-    static IPreSpawnPoints* Current() { return current_; }
-    // The provider registers at its start-up and unregisters when it goes.
-    static void SetCurrent(IPreSpawnPoints* provider) { current_ = provider; }
-    static void Unregister(IPreSpawnPoints* provider) {
-        if (current_ == provider) current_ = nullptr;
-    }
-
-private:
-    static inline IPreSpawnPoints* current_ = nullptr;
-};
 
 template <class Self, class T>
 class BotManager : public Singleton<Self> {

@@ -2,7 +2,7 @@
 // are listed with the declarations in level_manager.h.
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/upgrade_levels.h"
 #include "checkout/cashbox.h"
 #include "core/extensions.h"

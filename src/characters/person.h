@@ -27,6 +27,7 @@
 #include "characters/skin_so.h"
 #include "characters/walk_particles.h"
 #include "core/interfaces.h"
+#include "economy/character_body.h"
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -38,7 +39,7 @@
 
 namespace shopvale {
 
-class Person : public sv::Component, public IHoverable {
+class Person : public sv::Component, public IHoverable, public ICharacterBody {
     SV_COMPONENT(Person)
 public:
     // Name of the animator's float parameter and carry layer.

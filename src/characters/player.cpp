@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "characters/player_control.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "platform/log.h"
 #include "platform/time.h"

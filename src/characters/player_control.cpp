@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "platform/render/camera.h"
 
 namespace shopvale {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/my_scene_manager.h"
 #include "characters/thief_manager.h"
 #include "platform/random.h"

@@ -2,8 +2,7 @@
 
 #include "characters/visitor_manager.h"
 #include "checkout/cashbox.h"
-#include "ui/hover_ui_manager.h"
-#include "ui/timer_ui.h"
+#include "characters/visitor_timer.h"
 
 namespace shopvale {
 
@@ -32,13 +31,13 @@ void Visitor::SetCollectedObjects(int value) {
 }
 
 void Visitor::ActivateTimer(bool on) {
-    HoverUIManager* labels = HoverUIManager::I();
+    IVisitorTimerLabels* labels = Provider<IVisitorTimerLabels>::I();
     if (on) {
         if (!_timer && labels) _timer = labels->AddVisitorTimerUI(this);
         return;
     }
     if (!_timer) return;
-    if (labels) labels->RemoveUI(static_cast<OnScreenUI*>(_timer));
+    if (labels) labels->RemoveVisitorTimerUI(_timer);
     _timer = nullptr;
 }
 

@@ -22,7 +22,7 @@
 
 namespace shopvale {
 
-class TimerUI;
+class IVisitorTimer;
 
 class Visitor : public AIPerson {
     SV_COMPONENT(Visitor)
@@ -34,7 +34,7 @@ public:
 
     void Awake() override;
 
-    TimerUI* Timer() const { return _timer; }
+    IVisitorTimer* Timer() const { return _timer; }
     const std::vector<CollectibleName>& BuyList() const { return _buyList; }
     // The list itself, for the registry to refill in place.
     std::vector<CollectibleName>& MutableBuyList() { return _buyList; }
@@ -65,7 +65,7 @@ public:
     virtual void DequeueBot();
 
 private:
-    TimerUI* _timer = nullptr;
+    IVisitorTimer* _timer = nullptr;
     std::vector<CollectibleName> _buyList;
     int _collectedObjects = 0;
 };

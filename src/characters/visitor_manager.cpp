@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "economy/rating_manager.h"
 
 namespace shopvale {

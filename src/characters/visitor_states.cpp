@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/my_scene_manager.h"
 #include "checkout/cashbox.h"
 #include "core/extensions.h"
@@ -12,7 +12,7 @@
 #include "products/collectible.h"
 #include "products/collectible_so.h"
 #include "products/collector.h"
-#include "ui/timer_ui.h"
+#include "characters/visitor_timer.h"
 
 namespace shopvale {
 
@@ -126,7 +126,7 @@ void VisitorServedInQueue::Tick() {
     // serves and at full speed while nobody attends it.
     const float rate = (serves ? kMannedRate : 1.0f) * (serves && first() ? 0.0f : 1.0f);
     _timeInQueue += sv::Time::deltaTime() * rate;
-    if (TimerUI* timer = vis->Timer()) timer->SetTimerValues(_timeInQueue / _maxTimeInQueue);
+    if (IVisitorTimer* timer = vis->Timer()) timer->SetTimerValues(_timeInQueue / _maxTimeInQueue);
 
     if (_timeInQueue > _maxTimeInQueue) {
         vis->SetCollectedObjects(0);  // gives up: the next tick sends it out

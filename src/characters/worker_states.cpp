@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/workers_manager.h"
 #include "checkout/cashbox.h"
 #include "platform/time.h"

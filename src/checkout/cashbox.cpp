@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "checkout/cashbox_state_machine.h"
 #include "checkout/queue_spline_path.h"
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/random.h"
 #include "products/collector.h"

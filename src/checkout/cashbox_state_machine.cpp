@@ -1,7 +1,7 @@
 #include "checkout/cashbox_state_machine.h"
 
 #include "checkout/cashbox.h"
-#include "economy/player_manager.h"
+#include "products/player_account.h"
 #include "platform/log.h"
 #include "products/collectible.h"
 #include "products/collector.h"
@@ -46,7 +46,7 @@ sv::Routine CashboxProcessQueueStep::SettleRoutine(sv::Handle<Cashbox> cashbox) 
 void CashboxFinishQueue::OnEnter() {
     Cashbox* box = Cb();
     if (!box) return;
-    if (PlayerManager* money = PlayerManager::I())
+    if (IPlayerAccount* money = Provider<IPlayerAccount>::I())
         money->AddMoney(box->generatedProfit, box->transform()->position(), true, true);
     box->generatedProfit = 0;
     box->PlaySound(Cashbox::SFX::Kaching);

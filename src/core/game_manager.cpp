@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "economy/sounds_manager.h"
 #include "platform/engine.h"
 #include "platform/time.h"
 
@@ -16,7 +15,7 @@ void GameManager::PauseGame(bool pause, bool playMusic) {
 }
 
 sv::Routine GameManager::PauseRoutine(bool pause, bool playMusic) {
-    SoundsManager* sounds = SoundsManager::I();
+    IMusicSwitch* sounds = Provider<IMusicSwitch>::I();
     if (!sounds) throw std::runtime_error("PauseGame: no SoundsManager in the scene");
     sounds->EnableSound(playMusic);
 

@@ -8,6 +8,14 @@
 
 namespace shopvale {
 
+// What the pause asks of the sound: mute the music or let it play. The sound manager, a layer
+// above, implements it.
+class IMusicSwitch {
+public:
+    virtual ~IMusicSwitch() = default;
+    virtual void EnableSound(bool playMusic) = 0;
+};
+
 class GameManager : public Singleton<GameManager> {
     SV_COMPONENT(GameManager)
 public:

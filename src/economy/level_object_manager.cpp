@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "characters/person.h"
 #include "core/random_point_generator.h"
+#include "economy/character_body.h"
 #include "economy/expansion.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"
@@ -119,8 +119,8 @@ bool LevelObjectManager::PlayerPosition(sv::Vector3& out) {
     HandsCollector* hands = money ? money->PlayerHands() : nullptr;
     if (!hands) return false;
     // The hands hang from the character; the character's own position is what counts.
-    const Person* person = hands->GetComponentInParent<Person>();
-    out = person ? person->transform()->position() : hands->transform()->position();
+    const ICharacterBody* person = hands->GetComponentInParent<ICharacterBody>();
+    out = person ? person->GetTransform()->position() : hands->transform()->position();
     return true;
 }
 

@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "characters/bot_manager.h"
 #include "core/singleton.h"
-#include "economy/serializable_date_time.h"
+#include "economy/pre_spawn_points.h"
+#include "services/serializable_date_time.h"
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/reflect.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "economy/money_notification.h"
+#include "economy/money_label.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
 #include "platform/log.h"
@@ -26,7 +26,7 @@ void PlayerManager::Reflect(sv::FieldTable<PlayerManager>& t) {
 }
 
 void PlayerManager::InitializeStartup() {
-    Singleton<PlayerManager>::InitializeStartup();
+    Singleton::InitializeStartup();
     _collectedMoneyVisualValue = _collectedMoney;
 }
 
@@ -68,19 +68,18 @@ sv::Routine PlayerManager::NotificationRoutine(float value, sv::Vector3 position
     sv::GameObject* go = pool.Take(_notification, position + sv::Vector3{0, kNotificationHeight, 0},
                                    sv::Quaternion::identity(), _notificationParent);
     if (!go) co_return;
-    auto* label = go->GetComponent<MoneyNotification>();
+    auto* label = go->GetComponent<IMoneyLabel>();
     if (!label) {
         sv::Log::Warn("PlayerManager: notification template '{}' has no MoneyNotification", _notification->id());
         pool.Return(go);
         co_return;
     }
-    label->SetValue(value);
-    label->Activate(kNotificationShowTime);
+    label->ShowAmount(value, kNotificationShowTime);
     // The return is the pool's own timer, so the label goes back even if this wait is cut short.
     pool.Return(go, kNotificationLifetime);
-    sv::Handle<MoneyNotification> shown = label;
+    sv::Handle<sv::Component> shown = dynamic_cast<sv::Component*>(label);
     co_await sv::WaitSeconds(kNotificationVisibleTime);
-    if (MoneyNotification* still = shown.Get()) still->Deactivate(kNotificationShowTime);
+    if (auto* still = dynamic_cast<IMoneyLabel*>(shown.Get())) still->HideAmount(kNotificationShowTime);
 }
 
 void PlayerManager::SetLanguage(const std::string& language) {

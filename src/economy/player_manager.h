@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/singleton.h"
+#include "products/player_account.h"
 #include "platform/event.h"
 #include "platform/math.h"
 #include "platform/reflect.h"
@@ -34,7 +35,7 @@ namespace shopvale {
 
 class HandsCollector;
 
-class PlayerManager : public Singleton<PlayerManager> {
+class PlayerManager : public Singleton<PlayerManager, IPlayerAccount> {
     SV_COMPONENT(PlayerManager)
 public:
     static constexpr float kStartingMoney = 80;
@@ -58,7 +59,7 @@ public:
     void Update() override;
 
     // Gains `value` (ignored unless > 0; NaN is ignored). `earned` also counts it as earnings.
-    void AddMoney(float value, sv::Vector3 position, bool showNotification, bool earned);
+    void AddMoney(float value, sv::Vector3 position, bool showNotification, bool earned) override;
     // Spends `value`: false (and nothing changes) unless 0 < value <= balance.
     bool RemoveMoney(float value, sv::Vector3 position, bool showNotification);
     // Shows `value` floating up from `position` (see the file comment); the caller does not wait.
@@ -73,7 +74,7 @@ public:
     float AdRewardMoney() const;
 
     // The player's carried stack (nullptr until the player registers it).
-    HandsCollector* PlayerHands() const { return _playerHands; }
+    HandsCollector* PlayerHands() const override { return _playerHands; }
     void SetPlayerHands(HandsCollector* hands) { _playerHands = hands; }
 
     // The notification template and the labels' parent (set-up from code; the scene sets them).

@@ -23,14 +23,9 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
+#include "products/rating_effectors.h"
 
 namespace shopvale {
-
-enum class RatingEffector : int32_t {
-    ShelfFillEffector = 0,
-    ThievesEffector = 1,
-    TrashEffector = 2,
-};
 
 // One stop of the bar's colour gradient: the colour at `time` (0 = left end, 1 = right end).
 struct GradientColorKey {
@@ -76,7 +71,7 @@ private:
     sv::Color _color = sv::Color::white();
 };
 
-class RatingManager : public Singleton<RatingManager> {
+class RatingManager : public Singleton<RatingManager, IRatingEffectors> {
     SV_COMPONENT(RatingManager)
 public:
     static constexpr float kMinRating = 0.15f;
@@ -88,7 +83,7 @@ public:
 
     // Clamps value to 0..1, stores it in the named factor (an unknown effector stores nothing),
     // recomputes, then raises EffectorValueChanged(rating).
-    void SetEffectorValue(RatingEffector effector, float value);
+    void SetEffectorValue(RatingEffector effector, float value) override;
     // Recomputes the rating and hands it to the bar; nothing without a bar.
     void UpdateSlider();
 

@@ -5,10 +5,10 @@
 #include <climits>
 #include <cmath>
 
-#include "ads/analytics_manager.h"
 #include "economy/level_object_manager.h"
 #include "economy/player_manager.h"
-#include "economy/timer_manager.h"
+#include "economy/upgrade_analytics.h"
+#include "services/timer_manager.h"
 #include "economy/unlocker_state_machine.h"
 #include "platform/log.h"
 #include "platform/render/mesh_renderer.h"
@@ -178,7 +178,7 @@ void Unlocker::Unlock(bool value) {
 
 void Unlocker::OnUnlockAction() {
     unlockedAt = SerializableDateTime(Now());
-    if (AnalyticsManager* analytics = AnalyticsManager::I())
+    if (IUpgradeAnalytics* analytics = Provider<IUpgradeAnalytics>::I())
         analytics->UpgradeCustomEvent(_unlockable ? _unlockable->GetGameObject() : gameObject());
 }
 

@@ -31,7 +31,7 @@
 
 #include "core/date_time.h"
 #include "core/interfaces.h"
-#include "economy/serializable_date_time.h"
+#include "services/serializable_date_time.h"
 #include "economy/unlocker_so.h"
 #include "platform/event.h"
 #include "platform/math.h"

@@ -6,8 +6,14 @@
 #include "platform/save/auto_save.h"
 #include "platform/save/preferences.h"
 #include "platform/time.h"
+#include "ui/progress_reset.h"
 
 namespace shopvale {
+
+namespace {
+// The settings panel's reset button (a layer below) runs this.
+[[maybe_unused]] const bool kResetInstalled = ProgressReset::Install(&ResetGame);
+}  // namespace
 
 void ResetGame() {
     // Deleting also stops this scene's values from being saved again before the reload.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "economy/rating_manager.h"
+#include "products/rating_effectors.h"
 #include "platform/engine.h"
 #include "platform/render/mesh_renderer.h"
 #include "products/collectible.h"
@@ -46,7 +46,7 @@ void CollectiblesManager::CollectibleOnTheGround(Collectible* collectible, bool 
 }
 
 void CollectiblesManager::UpdateTrashEffector() {
-    if (RatingManager* rating = RatingManager::I()) {
+    if (IRatingEffectors* rating = Provider<IRatingEffectors>::I()) {
         const float count = static_cast<float>(_dirtyCollectibles.size());
         rating->SetEffectorValue(RatingEffector::TrashEffector, 1.0f - count / static_cast<float>(maxDirtyItems));
     }

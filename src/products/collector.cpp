@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "characters/level_manager.h"
-#include "economy/player_manager.h"
-#include "economy/sounds_manager.h"
+#include "products/level_manager.h"
+#include "products/player_account.h"
+#include "services/sounds_manager.h"
 #include "platform/pool.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time.h"
@@ -322,7 +322,7 @@ bool Collector::SetNewCollectible(CollectibleSO* definition, Collector* playerCo
 
 CollectibleSO* Collector::SetPlayerHeldObjectAsMainCollectible(bool apply) {
     if (!_collectibleChangable) return nullptr;
-    PlayerManager* money = PlayerManager::I();
+    IPlayerAccount* money = Provider<IPlayerAccount>::I();
     HandsCollector* hands = money ? money->PlayerHands() : nullptr;
     if (!hands || hands->Count() == 0) return nullptr;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "economy/player_manager.h"
+#include "products/player_account.h"
 #include "products/collectible.h"
 
 namespace shopvale {
@@ -18,7 +18,7 @@ void HandsCollector::RemoveCollectibleFromHierarchy(Collectible* item) {
 
 void HandsCollector::SpecialActionOnMove(Collectible* item) {
     if (!_actionOnMove) return;
-    if (PlayerManager* money = PlayerManager::I())
+    if (IPlayerAccount* money = Provider<IPlayerAccount>::I())
         money->AddMoney(2 * item->Price(), item->transform()->position(), true, true);
 }
 

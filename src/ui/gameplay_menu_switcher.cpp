@@ -2,7 +2,7 @@
 
 #include "characters/player.h"
 #include "characters/player_control.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 
 namespace shopvale {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/extensions.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"
 #include "platform/log.h"
@@ -40,7 +40,7 @@ HoverUIManager::~HoverUIManager() {
 }
 
 void HoverUIManager::InitializeStartup() {
-    Singleton<HoverUIManager>::InitializeStartup();
+    Singleton::InitializeStartup();
     if (I() != this) return;  // a second manager removes itself
     IUnlockLabelProvider::SetCurrent(this);
     if (!_listening) {
@@ -121,6 +121,10 @@ void HoverUIManager::RemoveUI(OnScreenUI* ui) {
 
 void HoverUIManager::RemoveUI(sv::Component* label) {
     RemoveUI(dynamic_cast<OnScreenUI*>(label));
+}
+
+void HoverUIManager::RemoveVisitorTimerUI(IVisitorTimer* timer) {
+    RemoveUI(dynamic_cast<OnScreenUI*>(timer));
 }
 
 void HoverUIManager::OnDisplayUIRequested(Collector* collector, CollectibleSO* collectible) {

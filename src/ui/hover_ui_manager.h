@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "core/singleton.h"
+#include "characters/visitor_timer.h"
 #include "economy/unlock_labels.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "ui/timer_text_countdown_gui.h"
+#include "ui/timer_ui.h"
 #include "ui/unlock_collector_gui.h"
 
 namespace sv {
@@ -42,10 +44,10 @@ class CollectibleSO;
 class CollectorGUI;
 class IHoverable;
 class OnScreenUI;
-class TimerUI;
 class Unlocker;
 
-class HoverUIManager : public Singleton<HoverUIManager>, public IUnlockLabelProvider {
+class HoverUIManager : public Singleton<HoverUIManager, IVisitorTimerLabels>,
+                       public IUnlockLabelProvider {
     SV_COMPONENT(HoverUIManager)
 public:
     static constexpr float kDefaultDistance = 5;
@@ -71,10 +73,11 @@ public:
     CollectorGUI* AddDisplayUI(IHoverable* hoverable, CollectibleSO* collectible);
     UnlockCollectorGUI* AddUnlockUI(Unlocker* unlocker) override;
     TimerTextCountdownGUI* AddUnlockTimerUI(Unlocker* unlocker) override;
-    TimerUI* AddVisitorTimerUI(IHoverable* visitor);
+    TimerUI* AddVisitorTimerUI(IHoverable* visitor) override;
     // A label not in the list (already removed) is left alone.
     void RemoveUI(OnScreenUI* ui);
     void RemoveUI(sv::Component* label) override;
+    void RemoveVisitorTimerUI(IVisitorTimer* timer) override;
 
     // Live labels in creation order.
     const std::vector<OnScreenUI*>& UIList() const { return _UIList; }

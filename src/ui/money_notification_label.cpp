@@ -1,6 +1,6 @@
 #include "ui/money_notification_label.h"
 
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 #include "platform/ui/ui_text.h"
 
 namespace shopvale {

@@ -1,4 +1,4 @@
-// MoneyNotificationLabel: shows a floating money notification (economy/money_notification.h) with
+// MoneyNotificationLabel: shows a floating money notification (ui/money_notification.h) with
 // a world-space text element: the element takes the notification's text ("-25<sprite=0>") and
 // colour whenever they change. Put both on the notification template's object; the
 // notification's own scale tweens then grow and shrink the text on screen.

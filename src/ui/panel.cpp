@@ -1,8 +1,8 @@
 #include "ui/panel.h"
 
 #include "core/game_manager.h"
-#include "economy/quality_manager.h"
-#include "persistence/reset_game.h"
+#include "services/quality_manager.h"
+#include "ui/progress_reset.h"
 #include "platform/render/render_world.h"
 #include "platform/time.h"
 
@@ -99,7 +99,7 @@ void SettingsPanel::ToggleJoystick(bool value) {
 }
 
 void SettingsPanel::ResetGame() {
-    shopvale::ResetGame();
+    if (ProgressReset::Action reset = ProgressReset::Current()) reset();
 }
 
 }  // namespace shopvale

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 
-#include "ads/analytics_manager.h"
 #include "economy/player_manager.h"
 #include "economy/unlocker.h"
 #include "platform/engine.h"
@@ -319,7 +318,7 @@ void ShelfInfoPanel::ButtonPressed() {
             break;
         case UnlockerStateCache::LockedByTime: {
             if (watchingVideo) break;
-            YAN* ads = YAN::I();
+            IRewardedVideo* ads = Provider<IRewardedVideo>::I();
             if (!ads) break;
             if (!ads->RewardedAvailable()) {
                 // Nothing loaded (no fill, a network error): ask for one and let the next press
@@ -363,23 +362,23 @@ int ShelfInfoPanel::SpeedUpSeconds(double timeLeftSeconds) {
 }
 
 void ShelfInfoPanel::AttachAdListeners() {
-    YAN* ads = YAN::I();
+    IRewardedVideo* ads = Provider<IRewardedVideo>::I();
     if (!ads) return;
     // One registration each, however often the offer is retried (a toggle clears the flag
     // while the listeners stay attached).
     RemoveAdListeners();
-    ads->onAdRewardedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
-    ads->onAdShowFailedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
-    ads->onRewardedShowFailedEvent.AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->AdRewardedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
+    ads->AdShowFailedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
+    ads->RewardedShowFailedEvent().AddListener(this, &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
 void ShelfInfoPanel::RemoveAdListeners() {
-    YAN* ads = YAN::I();
+    IRewardedVideo* ads = Provider<IRewardedVideo>::I();
     if (!ads) return;
-    ads->onAdRewardedEvent.RemoveListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
-    ads->onAdShowFailedEvent.RemoveListener(this,
+    ads->AdRewardedEvent().RemoveListener(this, &ShelfInfoPanel::RewardedVideoOnAdRewardedEvent);
+    ads->AdShowFailedEvent().RemoveListener(this,
                                             &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
-    ads->onRewardedShowFailedEvent.RemoveListener(this,
+    ads->RewardedShowFailedEvent().RemoveListener(this,
                                                   &ShelfInfoPanel::RewardedVideoOnAdShowFailedEvent);
 }
 
@@ -394,7 +393,8 @@ void ShelfInfoPanel::RewardedVideoOnAdRewardedEvent(AdEventArgs) {
         // The seconds component of what is left; a wait that is over has none left.
         const int64_t left =
             std::chrono::duration_cast<std::chrono::seconds>(unlocker->TimeLeft()).count();
-        AnalyticsManager::SendShelfUpgradeAdEvent(left > 0 ? int(left % 60) : 0);
+        if (IRewardedVideo* ads = Provider<IRewardedVideo>::I())
+            ads->SendShelfUpgradeAdEvent(left > 0 ? int(left % 60) : 0);
     }
     UpdateInfo();
     if (!StartRoutine(this, EndSpeedUp())) watchingVideo = false;

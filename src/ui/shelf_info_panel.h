@@ -23,7 +23,7 @@
 
 #include <string>
 
-#include "ads/yan.h"
+#include "ui/rewarded_video.h"
 #include "core/singleton.h"
 #include "economy/unlocker.h"
 #include "economy/unlocker_so.h"

@@ -3,13 +3,14 @@
 // completion through SetTimerValues.
 #pragma once
 
+#include "characters/visitor_timer.h"
 #include "platform/reflect.h"
 #include "ui/on_screen_ui.h"
 #include "ui/timer_circle.h"
 
 namespace shopvale {
 
-class TimerUI : public HoverableUI {
+class TimerUI : public HoverableUI, public IVisitorTimer {
     SV_COMPONENT(TimerUI)
 public:
     // File fields: _scaleMultiplier, _timerCircle.
@@ -25,7 +26,7 @@ public:
     void UpdateVisuals() override {
         if (_timerCircle) _timerCircle->UpdateVisuals();
     }
-    void SetTimerValues(float value) {
+    void SetTimerValues(float value) override {
         if (_timerCircle) _timerCircle->SetTimerValues(value);
     }
 

@@ -1,7 +1,7 @@
 #include "ui/tutorial.h"
 
 #include "core/interfaces.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/unlocker.h"
 #include "platform/log.h"
 #include "ui/arrow_pointer.h"

@@ -5,7 +5,7 @@
 #include "characters/player_control.h"
 #include "characters/security_manager.h"
 #include "characters/workers_manager.h"
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 #include "economy/player_manager.h"
 #include "platform/engine.h"
 #include "platform/format.h"

@@ -2,8 +2,9 @@
 // music at the player's music volume, and the music mute that follows the game pause.
 #pragma once
 
+#include "core/game_manager.h"
 #include "core/singleton.h"
-#include "economy/audio_collection.h"
+#include "services/audio_collection.h"
 #include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/reflect.h"
@@ -11,7 +12,7 @@
 
 namespace shopvale {
 
-class SoundsManager : public Singleton<SoundsManager> {
+class SoundsManager : public Singleton<SoundsManager, IMusicSwitch> {
     SV_COMPONENT(SoundsManager)
 public:
     // Full music volume plays at this share of the source's range.
@@ -45,7 +46,7 @@ public:
     void SetSfXVolume(float value);
     // Pause hook: mutes the music unless playMusic. Unmuting after a pause mute restarts the
     // audio output first.
-    void EnableSound(bool playMusic);
+    void EnableSound(bool playMusic) override;
     // Restarts the audio output and the music.
     void ResetMusicSource();
 

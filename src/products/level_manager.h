@@ -90,7 +90,9 @@ public:
     float AssignerWorkerMultiplier = 1;
     float AssignerDistanceMultiplier = 1;
 
-    // --- Where the computer-driven characters go next (level_manager_queries.cpp) --------------
+    // --- Where the computer-driven characters go next ------------------------------------------
+    // Defined with the characters that ask them (characters/level_manager_queries.cpp): they read
+    // cashboxes and staff records, which sit in the layers above the registry.
     // They read the lists and the containers and change nothing, except that the shopper's shelf
     // search leaves VisitorsCanTake() in a new random order. None allocates once warmed up.
     //

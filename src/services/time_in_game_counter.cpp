@@ -1,4 +1,4 @@
-#include "economy/time_in_game_counter.h"
+#include "services/time_in_game_counter.h"
 
 #include <cmath>
 

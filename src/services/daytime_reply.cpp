@@ -1,4 +1,4 @@
-#include "economy/daytime_reply.h"
+#include "services/daytime_reply.h"
 
 namespace shopvale {
 

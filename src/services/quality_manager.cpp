@@ -1,4 +1,4 @@
-#include "economy/quality_manager.h"
+#include "services/quality_manager.h"
 
 #include "platform/render/render_world.h"
 #include "platform/time.h"

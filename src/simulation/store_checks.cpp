@@ -1,10 +1,10 @@
-#include "app/store_checks.h"
+#include "simulation/store_checks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "checkout/cashbox.h"
 #include "checkout/cashbox_state_machine.h"
 #include "economy/player_manager.h"

@@ -1,10 +1,10 @@
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 #include "characters/player.h"
 #include "characters/player_control.h"
 #include "checkout/cashbox.h"

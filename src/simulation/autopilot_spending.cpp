@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "characters/player.h"
 #include "characters/security_manager.h"
 #include "characters/thief_manager.h"

@@ -1,4 +1,4 @@
-#include "economy/camera_manager.h"
+#include "services/camera_manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "characters/level_manager.h"
+#include "products/level_manager.h"
 
 #include <algorithm>
 
-#include "economy/rating_manager.h"
 #include "products/collector.h"
+#include "products/rating_effectors.h"
 
 namespace shopvale {
 
@@ -107,7 +107,7 @@ int LevelManager::CountAvailableCollectibles() const {
 void LevelManager::UpdateCurrentCollectiblesCounter(int change) {
     availableCollectiblesCounter += change;
     maxAvailableCollectiblesCounter = std::max({availableCollectiblesCounter, maxAvailableCollectiblesCounter, 1});
-    if (RatingManager* rating = RatingManager::I())
+    if (IRatingEffectors* rating = Provider<IRatingEffectors>::I())
         rating->SetEffectorValue(RatingEffector::ShelfFillEffector,
                                  static_cast<float>(availableCollectiblesCounter) * 1.2f /
                                      static_cast<float>(maxAvailableCollectiblesCounter));

@@ -1,4 +1,4 @@
-#include "economy/time_shifter.h"
+#include "services/time_shifter.h"
 
 #include "platform/engine.h"
 #include "platform/time.h"

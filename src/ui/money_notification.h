@@ -22,12 +22,13 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
+#include "economy/money_label.h"
 #include "platform/tween.h"
 #include "ui/on_screen_ui.h"
 
 namespace shopvale {
 
-class MoneyNotification : public OnScreenUI {
+class MoneyNotification : public OnScreenUI, public IMoneyLabel {
     SV_COMPONENT(MoneyNotification)
 public:
     static constexpr float kRiseHeight = 3;    // world units
@@ -47,6 +48,12 @@ public:
 
     // Colour and text for an amount; then UpdateVisuals.
     void SetValue(float value);
+    // SetValue, then Activate(showTime) / Deactivate(hideTime): what the money manager calls.
+    void ShowAmount(float value, float showTime) override {
+        SetValue(value);
+        Activate(showTime);
+    }
+    void HideAmount(float hideTime) override { Deactivate(hideTime); }
     // Turns the label to face the camera.
     void UpdateVisuals() override;
     // Starts the rise (any running rise is stopped first).

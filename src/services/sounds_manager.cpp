@@ -1,4 +1,4 @@
-#include "economy/sounds_manager.h"
+#include "services/sounds_manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "economy/timer_manager.h"
+#include "services/timer_manager.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "economy/daytime_reply.h"
+#include "services/daytime_reply.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/time.h"

@@ -3,7 +3,7 @@
 // start). A press lands on whatever lies on top at the button's centre, as a finger's would, so a
 // button under another panel is never pressed through it.
 #include "ads/age_panel.h"
-#include "app/autopilot.h"
+#include "simulation/autopilot.h"
 #include "platform/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/screen_ui.h"

@@ -1,4 +1,4 @@
-#include "economy/money_notification.h"
+#include "ui/money_notification.h"
 
 #include <cstring>
 
