@@ -37,10 +37,10 @@ TEST(AutopilotAds, ItClosesAFullScreenAdOnceTheCountdownRanOut) {
     sv::Engine& engine = session->engine();
     engine.ads().mutableSettings().interactive = true;  // as in the window
     engine.ads().mutableSettings().countdownSeconds = 2;
-    Autopilot autopilot(engine);
+    std::optional<Autopilot> autopilot(std::in_place, engine);
     auto run = [&](float seconds) {
         for (int i = 0; i < int(seconds / kDt); ++i) {
-            autopilot.Tick(kDt);
+            autopilot->Tick(kDt);
             engine.Step(kDt);
         }
     };
@@ -56,6 +56,7 @@ TEST(AutopilotAds, ItClosesAFullScreenAdOnceTheCountdownRanOut) {
     run(1.5f);
     EXPECT_EQ(engine.ads().showingAd(), nullptr) << "the ad is still open after its countdown";
 
+    autopilot.reset();  // the player lets go of the engine's input before the engine goes
     session.reset();
     std::error_code ignored;
     fs::remove_all(dir, ignored);
