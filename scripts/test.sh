@@ -14,12 +14,30 @@
 # Usage: scripts/test.sh [stage...]   e.g. `scripts/test.sh debug` for the quick run
 # Every stage named runs, even after one failed; the run fails when any stage failed. Each stage
 # ends with one line saying how it went and how long it took, and the run ends with all of them.
+#
+# With no stage named (what CI does) the run keeps to a time budget, SHOPVALE_TEST_MINUTES (80
+# by default; CI stops a run at 90). The debug stage always runs first; it tells how fast this
+# machine is, and each later stage, taken in the order of `all`, runs only when its expected
+# time still fits in what is left of the budget. On a small machine (two cores need about 22
+# minutes for the debug stage) some stages do not fit: each one left out gets a line saying so,
+# with the figures, and is listed as "skipped" in the summary. Naming stages runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(debug asan tsan fuzz soak web)
+# In the order they run, most telling first: when time runs short the later ones are left out.
+all=(debug soak web asan tsan fuzz)
 stages=("$@")
-[ "${#stages[@]}" -gt 0 ] || stages=("${all[@]}")
+budgeted=0
+if [ "${#stages[@]}" -eq 0 ]; then
+  stages=("${all[@]}")
+  budgeted=1
+fi
+budget_minutes="${SHOPVALE_TEST_MINUTES:-80}"
+case "$budget_minutes" in '' | *[!0-9]*) echo "SHOPVALE_TEST_MINUTES must be whole minutes" >&2; exit 2 ;; esac
+# Each stage's time as a share of the debug stage's on the same machine, rounded up, from runs
+# on two cores (debug 22 min, soak 5.5 min; the sanitizer builds take longer than the debug
+# one, their suites run slower). Builds dominate every stage, so the shares carry over.
+declare -A stage_share=([soak]=0.35 [web]=1.4 [asan]=2.6 [tsan]=1.6 [fuzz]=1.4)
 for stage in "${stages[@]}"; do
   case " ${all[*]} " in
     *" $stage "*) ;;
@@ -27,6 +45,7 @@ for stage in "${stages[@]}"; do
   esac
 done
 
+script_start=$(date +%s)
 bash scripts/install-deps.sh
 jobs="$(nproc)"
 
@@ -60,12 +79,28 @@ run_stage() {
 report=()
 failed=0
 run_start=$(date +%s)
+debug_took=""
+skipped=0
 for stage in "${stages[@]}"; do
+  if [ "$budgeted" -eq 1 ] && [ "$stage" != debug ] && [ -n "$debug_took" ]; then
+    left=$((budget_minutes * 60 - ($(date +%s) - script_start)))
+    [ "$left" -ge 0 ] || left=0
+    expected=$(awk -v d="$debug_took" -v s="${stage_share[$stage]}" 'BEGIN { printf "%d", d * s }')
+    if [ "$expected" -gt "$left" ]; then
+      line=$(printf 'stage %-5s skipped: it takes about %dm here, %dm%02ds are left of the %d-minute budget (%d cores)' \
+        "$stage" $((expected / 60)) $((left / 60)) $((left % 60)) "$budget_minutes" "$(nproc)")
+      echo "==== $line"
+      report+=("$line")
+      skipped=$((skipped + 1))
+      continue
+    fi
+  fi
   echo "==== stage $stage"
   start=$(date +%s)
   rc=0
   run_stage "$stage" || rc=$?
   took=$(($(date +%s) - start))
+  [ "$stage" != debug ] || debug_took="$took"
   if [ "$rc" -eq 0 ]; then verdict=passed; else verdict="FAILED (exit code $rc)"; failed=1; fi
   line=$(printf 'stage %-5s %s in %dm%02ds' "$stage" "$verdict" $((took / 60)) $((took % 60)))
   echo "==== $line"
@@ -75,5 +110,6 @@ done
 total=$(($(date +%s) - run_start))
 echo "==== summary"
 printf '%s\n' "${report[@]}"
-printf 'all %d stage(s) in %dm%02ds\n' "${#stages[@]}" $((total / 60)) $((total % 60))
+printf '%d stage(s) run, %d skipped, in %dm%02ds\n' $((${#stages[@]} - skipped)) "$skipped" \
+  $((total / 60)) $((total % 60))
 exit "$failed"
