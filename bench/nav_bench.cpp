@@ -6,7 +6,10 @@
 //   BM_NavCopyOut         copying the layout out for a background build (main thread),
 //   BM_NavRebuildStall    what a background rebuild costs the main thread: copying the layout
 //                         out plus the frame that swaps the new mesh in and puts the 125 agents
-//                         back on it (the goal is less than a 16.7 ms frame).
+//                         back on it (the goal is less than a 16.7 ms frame),
+//   BM_NavSteppedRebuildWorstFrame  the same rebuild where there is no worker (the browser): the
+//                         build runs in steps within each frame's budget; the worst frame from
+//                         the request to the swap (the goal is less than a 16.7 ms frame).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -155,5 +158,42 @@ void BM_NavRebuildStall(benchmark::State& state) {
         state.SkipWithError("a rebuild stalled the main thread for more than a frame");
 }
 BENCHMARK(BM_NavRebuildStall)->Arg(125)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A rebuild where there is no worker (the browser): the build runs on the main thread in steps
+// within the frame's budget. The worst frame of the rebuild, from the request to the swap, with
+// the 125 agents walking, and the frames the build took (the goal is no frame over 16.7 ms).
+void BM_NavSteppedRebuildWorstFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Store store(int(state.range(0)));
+    sv::NavigationSystem& nav = store.engine.navigation();
+    nav.SetBuildsOnWorker(false);
+    for (int i = 0; i < 60; ++i) {
+        store.KeepWalking();
+        store.engine.Step(kDt);
+    }
+    bool open = false;
+    double worst = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        open = !open;
+        store.expansionWall->SetActive(!open);
+        store.surface->UpdateNavMesh();
+        double rebuildWorst = 0;
+        do {
+            store.KeepWalking();
+            const auto t0 = Clock::now();
+            store.engine.Step(kDt);
+            rebuildWorst = std::max(rebuildWorst, std::chrono::duration<double>(Clock::now() - t0).count());
+            ++frames;
+        } while (store.surface->building());
+        worst = std::max(worst, rebuildWorst);
+        state.SetIterationTime(rebuildWorst);
+    }
+    state.counters["worst_frame_ms"] = worst * 1000.0;
+    state.counters["frames_per_rebuild"] = double(frames) / double(state.iterations());
+    if (worst > 1.0 / 60.0)
+        state.SkipWithError("a stepped rebuild had a frame over a sixtieth of a second");
+}
+BENCHMARK(BM_NavSteppedRebuildWorstFrame)->Arg(125)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,7 +15,8 @@
 //          only the figures: the fully expanded store (?expanded=1) at 1280x720 in real time
 //          for N seconds once it stands; the frame times inside the game (step + draw, the
 //          summary's frame_ms) and between the browser's animation frames, the download size
-//          and the time to the first frame.
+//          and the time to the first frame; before that, while the store expands (every stage
+//          opening, the navigation rebuilt each time), the page's worst animation frame.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -79,8 +80,9 @@ function downloadSizes() {
 }
 
 // --- one page of the game ------------------------------------------------------------------
-async function openGame(browser, url, viewport) {
+async function openGame(browser, url, viewport, beforeLoad) {
   const page = await browser.newPage();
+  if (beforeLoad) await beforeLoad(page);
   const errors = [], logs = [];
   page.on("console", (m) => {
     logs.push(m.text());
@@ -303,7 +305,8 @@ async function playTests(browser, base, figures) {
 // The fully expanded store (?expanded=1: every stage open, the full crowd), timed once it
 // stands.
 async function bench(browser, base, figures) {
-  const game = await openGame(browser, base + "?expanded=1&seed=7", { width: 1280, height: 720, deviceScaleFactor: 1 });
+  const game = await openGame(browser, base + "?expanded=1&seed=7", { width: 1280, height: 720, deviceScaleFactor: 1 },
+                              recordFramesFromTheFirst);
   check("bench: the game starts with no console error", game.errors.length === 0 && game.firstFrameMs !== null,
         game.errors.slice(0, 3).join(" | "));
   figures.first_frame_ms = game.firstFrameMs;
@@ -314,6 +317,7 @@ async function bench(browser, base, figures) {
     s = await summary(game.page);
   }
   figures.expanded_store = s && s.expanded_store;
+  figures.expanding_animation_frame_ms = await game.page.evaluate(() => window.shopvaleExpandingFrames());
   check("bench: the store expanded", s && s.expanded_store && s.expanded_store.expanded,
         s && s.expanded_store && s.expanded_store.stages_open + "/" + s.expanded_store.stages_total + " stages");
   figures.animation_frame_ms = await measureFrames(game.page, benchSeconds);
@@ -323,6 +327,30 @@ async function bench(browser, base, figures) {
   figures.frames = timed && timed.frames;
   await game.page.close();
   Object.assign(figures, downloadSizes());
+}
+
+// Records the page's animation frames from the game's first frame on, until asked for their
+// figures (the expansion's: the store opens its stages in fast steps, each frame drawn).
+async function recordFramesFromTheFirst(page) {
+  await page.evaluateOnNewDocument(() => {
+    const times = [];
+    let last = null, recording = true;
+    function frame(now) {
+      if (window.shopvaleFirstFrameMs !== undefined) {
+        if (last !== null) times.push(now - last);
+        last = now;
+      }
+      if (recording) requestAnimationFrame(frame);
+    }
+    requestAnimationFrame(frame);
+    window.shopvaleExpandingFrames = () => {
+      recording = false;
+      const sorted = times.slice().sort((a, b) => a - b);
+      const at = (p) => sorted[Math.min(sorted.length - 1, Math.round((p / 100) * (sorted.length - 1)))];
+      return { frames: sorted.length, p50: at(50), p99: at(99), max: sorted[sorted.length - 1],
+               over_50_ms: sorted.filter((t) => t > 50).length };
+    };
+  });
 }
 
 // The frame times of the page for `seconds` of wall time, from the browser's animation frames.

@@ -89,41 +89,102 @@ void NavGeometry::AddRings(const std::vector<Vector3>& points, Vector3 bottom, V
     }
 }
 
+// --- The build in steps ------------------------------------------------------------------------
+
 namespace {
 
-// Owners for the intermediate Recast results.
-struct RecastParts {
+// Triangles one rasterising step takes: a store's layout has a few thousand, mostly small boxes.
+constexpr int kTrianglesPerStep = 1024;
+
+}  // namespace
+
+enum class NavMeshBuild::Stage {
+    Setup,
+    Rasterise,
+    Filter,
+    Compact,
+    Erode,
+    DistanceField,
+    Regions,
+    Contours,
+    Polygons,
+    Detail,
+    DetourData,
+    DetourObjects,
+    Done,
+};
+
+// Recast's settings and intermediate results, freed as the steps no longer need them.
+struct NavMeshBuild::Recast {
+    rcConfig cfg{};
+    rcContext ctx{false};
+    std::vector<unsigned char> triAreas;
     rcHeightfield* solid = nullptr;
     rcCompactHeightfield* chf = nullptr;
     rcContourSet* cset = nullptr;
     rcPolyMesh* pmesh = nullptr;
     rcPolyMeshDetail* dmesh = nullptr;
-    ~RecastParts() {
+    unsigned char* data = nullptr;  // Detour tile data until the mesh owns it
+    int dataSize = 0;
+    ~Recast() {
         rcFreeHeightField(solid);
         rcFreeCompactHeightfield(chf);
         rcFreeContourSet(cset);
         rcFreePolyMesh(pmesh);
         rcFreePolyMeshDetail(dmesh);
+        dtFree(data);
     }
 };
 
-bool Fail(std::string* error, std::string why) {
-    if (error) *error = std::move(why);
+NavMeshBuild::NavMeshBuild(const NavGeometry& geometry, const NavBuildSettings& settings)
+    : geometry_(geometry), settings_(settings), rc_(new Recast()), stage_(Stage::Setup) {}
+
+NavMeshBuild::~NavMeshBuild() = default;
+
+bool NavMeshBuild::done() const {
+    return stage_ == Stage::Done;
+}
+
+bool NavMeshBuild::Fail(std::string why) {
+    error_ = std::move(why);
+    result_ = nullptr;
+    rc_.reset();
+    stage_ = Stage::Done;
     return false;
 }
 
-}  // namespace
+bool NavMeshBuild::Step() {
+    bool ok = false;
+    switch (stage_) {
+        case Stage::Setup: ok = Setup(); break;
+        case Stage::Rasterise: ok = Rasterise(); break;
+        case Stage::Filter: ok = Filter(); break;
+        case Stage::Compact: ok = Compact(); break;
+        case Stage::Erode: ok = Erode(); break;
+        case Stage::DistanceField: ok = DistanceField(); break;
+        case Stage::Regions: ok = Regions(); break;
+        case Stage::Contours: ok = Contours(); break;
+        case Stage::Polygons: ok = Polygons(); break;
+        case Stage::Detail: ok = Detail(); break;
+        case Stage::DetourData: ok = DetourData(); break;
+        case Stage::DetourObjects: ok = DetourObjects(); break;
+        case Stage::Done: return false;
+    }
+    if (!ok) return false;
+    // A rasterising step stays in its stage until the last triangle is in.
+    if (stage_ != Stage::Rasterise || nextTriangle_ >= int(geometry_.triangleCount()))
+        stage_ = static_cast<Stage>(int(stage_) + 1);
+    return stage_ != Stage::Done;
+}
 
-NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::string* error,
-                         NavBuildStats* stats) {
+bool NavMeshBuild::Setup() {
+    const NavGeometry& g = geometry_;
+    const NavBuildSettings& s = settings_;
+    rcConfig& cfg = rc_->cfg;
     const int nverts = int(g.verts.size() / 3);
     const int ntris = int(g.triangleCount());
-    if (ntris == 0 || nverts == 0) {
-        Fail(error, "no geometry to build from");
-        return nullptr;
-    }
+    if (ntris == 0 || nverts == 0) return Fail("no geometry to build from");
 
-    rcConfig cfg{};
     cfg.cs = s.voxelSize > 0 ? s.voxelSize : std::max(s.agentRadius / 3.0f, 0.05f);
     cfg.ch = cfg.cs * 0.5f;
     cfg.walkableSlopeAngle = std::clamp(s.agentSlope, 0.0f, 89.9f);
@@ -139,12 +200,9 @@ NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::s
     cfg.detailSampleMaxError = cfg.ch;
 
     rcCalcBounds(g.verts.data(), nverts, cfg.bmin, cfg.bmax);
-    for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(cfg.bmin[i]) || !std::isfinite(cfg.bmax[i])) {
-            Fail(error, "geometry has non-finite coordinates");
-            return nullptr;
-        }
-    }
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(cfg.bmin[i]) || !std::isfinite(cfg.bmax[i]))
+            return Fail("geometry has non-finite coordinates");
     // A little room around the geometry so that its outer edges rasterise whole.
     for (int i : {0, 2}) {
         cfg.bmin[i] -= cfg.cs * 2;
@@ -153,17 +211,15 @@ NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::s
     cfg.bmax[1] += s.agentHeight;
     const double cellsX = (double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
     const double cellsZ = (double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
-    if (cellsX * cellsZ > double(s.maxGridCells)) {
-        Fail(error, fmt::format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
+    if (cellsX * cellsZ > double(s.maxGridCells))
+        return Fail(fmt::format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
                                 cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2], cfg.cs));
-        return nullptr;
-    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     // Per-triangle Recast areas: 0 (RC_NULL_AREA) for steep or not-walkable triangles, else the
     // game's area number + 1.
     const float walkableCos = std::cos(cfg.walkableSlopeAngle * mathf::kDeg2Rad);
-    std::vector<unsigned char> triAreas(size_t(ntris), RC_NULL_AREA);
+    rc_->triAreas.assign(size_t(ntris), RC_NULL_AREA);
     for (int i = 0; i < ntris; ++i) {
         const uint8_t area = g.areas[size_t(i)];
         if (area == kNavAreaNotWalkable || area >= kNavAreaCount) continue;
@@ -173,124 +229,176 @@ NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::s
         Vector3 n = Vector3::Cross(FromDt(b) - FromDt(a), FromDt(c) - FromDt(a));
         const float len = n.Magnitude();
         if (len > 0 && n.y / len >= walkableCos)
-            triAreas[size_t(i)] = static_cast<unsigned char>(area + 1);
+            rc_->triAreas[size_t(i)] = static_cast<unsigned char>(area + 1);
     }
 
-    rcContext ctx(false);
-    RecastParts p;
-    p.solid = rcAllocHeightfield();
-    if (!p.solid || !rcCreateHeightfield(&ctx, *p.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
-                                         cfg.cs, cfg.ch)) {
-        Fail(error, "height field could not be made");
-        return nullptr;
-    }
-    if (!rcRasterizeTriangles(&ctx, g.verts.data(), nverts, g.tris.data(), triAreas.data(), ntris,
-                              *p.solid, cfg.walkableClimb)) {
-        Fail(error, "triangles could not be rasterised");
-        return nullptr;
-    }
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *p.solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid);
-    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *p.solid);
+    rc_->solid = rcAllocHeightfield();
+    if (!rc_->solid || !rcCreateHeightfield(&rc_->ctx, *rc_->solid, cfg.width, cfg.height,
+                                            cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return Fail("height field could not be made");
+    return true;
+}
 
-    p.chf = rcAllocCompactHeightfield();
-    if (!p.chf ||
-        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid, *p.chf)) {
-        Fail(error, "compact height field could not be made");
-        return nullptr;
-    }
-    rcFreeHeightField(p.solid);
-    p.solid = nullptr;
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *p.chf) ||
-        !rcBuildDistanceField(&ctx, *p.chf) ||
-        !rcBuildRegions(&ctx, *p.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
-        Fail(error, "regions could not be built");
-        return nullptr;
-    }
-    p.cset = rcAllocContourSet();
-    if (!p.cset ||
-        !rcBuildContours(&ctx, *p.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *p.cset)) {
-        Fail(error, "contours could not be built");
-        return nullptr;
-    }
-    p.pmesh = rcAllocPolyMesh();
-    if (!p.pmesh || !rcBuildPolyMesh(&ctx, *p.cset, cfg.maxVertsPerPoly, *p.pmesh)) {
-        Fail(error, "polygons could not be built");
-        return nullptr;
-    }
-    p.dmesh = rcAllocPolyMeshDetail();
-    if (!p.dmesh || !rcBuildPolyMeshDetail(&ctx, *p.pmesh, *p.chf, cfg.detailSampleDist,
-                                           cfg.detailSampleMaxError, *p.dmesh)) {
-        Fail(error, "detail mesh could not be built");
-        return nullptr;
-    }
-    if (p.pmesh->npolys == 0) {
-        Fail(error, "nothing walkable");
-        return nullptr;
-    }
-    if (p.pmesh->nverts >= 0xffff) {
-        Fail(error, fmt::format("{} vertices are more than one mesh holds", p.pmesh->nverts));
-        return nullptr;
-    }
-    for (int i = 0; i < p.pmesh->npolys; ++i) {
-        const int area = p.pmesh->areas[i] == RC_NULL_AREA ? 0 : p.pmesh->areas[i] - 1;
-        p.pmesh->areas[i] = static_cast<unsigned char>(area);
-        p.pmesh->flags[i] = static_cast<unsigned short>(1u << area);
+// Triangles go into the height field in order, a chunk at a time: the spans come out as from
+// one call with all of them.
+bool NavMeshBuild::Rasterise() {
+    const NavGeometry& g = geometry_;
+    const int ntris = int(g.triangleCount());
+    const int count = std::min(kTrianglesPerStep, ntris - nextTriangle_);
+    if (!rcRasterizeTriangles(&rc_->ctx, g.verts.data(), int(g.verts.size() / 3),
+                              g.tris.data() + size_t(nextTriangle_) * 3,
+                              rc_->triAreas.data() + nextTriangle_, count, *rc_->solid,
+                              rc_->cfg.walkableClimb))
+        return Fail("triangles could not be rasterised");
+    nextTriangle_ += count;
+    return true;
+}
+
+bool NavMeshBuild::Filter() {
+    const rcConfig& cfg = rc_->cfg;
+    rc_->triAreas = {};
+    rcFilterLowHangingWalkableObstacles(&rc_->ctx, cfg.walkableClimb, *rc_->solid);
+    rcFilterLedgeSpans(&rc_->ctx, cfg.walkableHeight, cfg.walkableClimb, *rc_->solid);
+    rcFilterWalkableLowHeightSpans(&rc_->ctx, cfg.walkableHeight, *rc_->solid);
+    return true;
+}
+
+bool NavMeshBuild::Compact() {
+    const rcConfig& cfg = rc_->cfg;
+    rc_->chf = rcAllocCompactHeightfield();
+    if (!rc_->chf || !rcBuildCompactHeightfield(&rc_->ctx, cfg.walkableHeight, cfg.walkableClimb,
+                                                *rc_->solid, *rc_->chf))
+        return Fail("compact height field could not be made");
+    rcFreeHeightField(rc_->solid);
+    rc_->solid = nullptr;
+    return true;
+}
+
+bool NavMeshBuild::Erode() {
+    if (!rcErodeWalkableArea(&rc_->ctx, rc_->cfg.walkableRadius, *rc_->chf))
+        return Fail("regions could not be built");
+    return true;
+}
+
+bool NavMeshBuild::DistanceField() {
+    if (!rcBuildDistanceField(&rc_->ctx, *rc_->chf)) return Fail("regions could not be built");
+    return true;
+}
+
+bool NavMeshBuild::Regions() {
+    const rcConfig& cfg = rc_->cfg;
+    if (!rcBuildRegions(&rc_->ctx, *rc_->chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        return Fail("regions could not be built");
+    return true;
+}
+
+bool NavMeshBuild::Contours() {
+    const rcConfig& cfg = rc_->cfg;
+    rc_->cset = rcAllocContourSet();
+    if (!rc_->cset || !rcBuildContours(&rc_->ctx, *rc_->chf, cfg.maxSimplificationError,
+                                       cfg.maxEdgeLen, *rc_->cset))
+        return Fail("contours could not be built");
+    return true;
+}
+
+bool NavMeshBuild::Polygons() {
+    rc_->pmesh = rcAllocPolyMesh();
+    if (!rc_->pmesh || !rcBuildPolyMesh(&rc_->ctx, *rc_->cset, rc_->cfg.maxVertsPerPoly,
+                                        *rc_->pmesh))
+        return Fail("polygons could not be built");
+    rcFreeContourSet(rc_->cset);
+    rc_->cset = nullptr;
+    return true;
+}
+
+bool NavMeshBuild::Detail() {
+    const rcConfig& cfg = rc_->cfg;
+    rc_->dmesh = rcAllocPolyMeshDetail();
+    if (!rc_->dmesh || !rcBuildPolyMeshDetail(&rc_->ctx, *rc_->pmesh, *rc_->chf,
+                                              cfg.detailSampleDist, cfg.detailSampleMaxError,
+                                              *rc_->dmesh))
+        return Fail("detail mesh could not be built");
+    rcFreeCompactHeightfield(rc_->chf);
+    rc_->chf = nullptr;
+    return true;
+}
+
+bool NavMeshBuild::DetourData() {
+    rcPolyMesh& pmesh = *rc_->pmesh;
+    const rcPolyMeshDetail& dmesh = *rc_->dmesh;
+    if (pmesh.npolys == 0) return Fail("nothing walkable");
+    if (pmesh.nverts >= 0xffff)
+        return Fail(fmt::format("{} vertices are more than one mesh holds", pmesh.nverts));
+    for (int i = 0; i < pmesh.npolys; ++i) {
+        const int area = pmesh.areas[i] == RC_NULL_AREA ? 0 : pmesh.areas[i] - 1;
+        pmesh.areas[i] = static_cast<unsigned char>(area);
+        pmesh.flags[i] = static_cast<unsigned short>(1u << area);
     }
 
     dtNavMeshCreateParams params{};
-    params.verts = p.pmesh->verts;
-    params.vertCount = p.pmesh->nverts;
-    params.polys = p.pmesh->polys;
-    params.polyAreas = p.pmesh->areas;
-    params.polyFlags = p.pmesh->flags;
-    params.polyCount = p.pmesh->npolys;
-    params.nvp = p.pmesh->nvp;
-    params.detailMeshes = p.dmesh->meshes;
-    params.detailVerts = p.dmesh->verts;
-    params.detailVertsCount = p.dmesh->nverts;
-    params.detailTris = p.dmesh->tris;
-    params.detailTriCount = p.dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentClimb;
-    rcVcopy(params.bmin, p.pmesh->bmin);
-    rcVcopy(params.bmax, p.pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
+    params.verts = pmesh.verts;
+    params.vertCount = pmesh.nverts;
+    params.polys = pmesh.polys;
+    params.polyAreas = pmesh.areas;
+    params.polyFlags = pmesh.flags;
+    params.polyCount = pmesh.npolys;
+    params.nvp = pmesh.nvp;
+    params.detailMeshes = dmesh.meshes;
+    params.detailVerts = dmesh.verts;
+    params.detailVertsCount = dmesh.nverts;
+    params.detailTris = dmesh.tris;
+    params.detailTriCount = dmesh.ntris;
+    params.walkableHeight = settings_.agentHeight;
+    params.walkableRadius = settings_.agentRadius;
+    params.walkableClimb = settings_.agentClimb;
+    rcVcopy(params.bmin, pmesh.bmin);
+    rcVcopy(params.bmax, pmesh.bmax);
+    params.cs = rc_->cfg.cs;
+    params.ch = rc_->cfg.ch;
     params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int dataSize = 0;
-    if (!dtCreateNavMeshData(&params, &data, &dataSize)) {
-        Fail(error, "navigation data could not be made");
-        return nullptr;
-    }
+    if (!dtCreateNavMeshData(&params, &rc_->data, &rc_->dataSize))
+        return Fail("navigation data could not be made");
+    if (keepTileData_) tileData_.assign(rc_->data, rc_->data + rc_->dataSize);
+    return true;
+}
 
+bool NavMeshBuild::DetourObjects() {
+    const NavBuildSettings& s = settings_;
     NavBuiltPtr built(new NavBuilt());
     built->mesh = dtAllocNavMesh();
-    if (!built->mesh || dtStatusFailed(built->mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
-        dtFree(data);  // a tile that was not added is still ours
-        Fail(error, "navigation mesh could not be made");
-        return nullptr;
-    }
+    if (!built->mesh ||
+        dtStatusFailed(built->mesh->init(rc_->data, rc_->dataSize, DT_TILE_FREE_DATA)))
+        return Fail("navigation mesh could not be made");  // the data is still ours: freed
+    rc_->data = nullptr;  // the mesh frees it now
     built->query = dtAllocNavMeshQuery();
-    if (!built->query || dtStatusFailed(built->query->init(built->mesh, 4096))) {
-        Fail(error, "navigation query could not be made");
-        return nullptr;
-    }
+    if (!built->query || dtStatusFailed(built->query->init(built->mesh, 4096)))
+        return Fail("navigation query could not be made");
     built->maxAgents = std::max(1, s.maxAgents);
     built->crowd = dtAllocCrowd();
     if (!built->crowd ||
         !built->crowd->init(built->maxAgents, std::max(s.maxAgentRadius, s.agentRadius),
-                            built->mesh)) {
-        Fail(error, "crowd could not be made");
+                            built->mesh))
+        return Fail("crowd could not be made");
+    *built->crowd->getEditableFilter(0) = MakeAreaFilter(kNavAllAreas);
+    built->stats.polygons = rc_->pmesh->npolys;
+    built->stats.vertices = rc_->pmesh->nverts;
+    built->stats.gridWidth = rc_->cfg.width;
+    built->stats.gridHeight = rc_->cfg.height;
+    result_ = std::move(built);
+    rc_.reset();
+    return true;
+}
+
+NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::string* error,
+                         NavBuildStats* stats) {
+    NavMeshBuild build(g, s);
+    while (build.Step()) {
+    }
+    NavBuiltPtr built = build.TakeResult();
+    if (!built) {
+        if (error) *error = build.error();
         return nullptr;
     }
-    *built->crowd->getEditableFilter(0) = MakeAreaFilter(kNavAllAreas);
-    built->stats.polygons = p.pmesh->npolys;
-    built->stats.vertices = p.pmesh->nverts;
-    built->stats.gridWidth = cfg.width;
-    built->stats.gridHeight = cfg.height;
     if (stats) *stats = built->stats;
     return built;
 }

@@ -72,4 +72,55 @@ struct NavBuildStats {
 NavBuiltPtr BuildNavMesh(const NavGeometry& geometry, const NavBuildSettings& settings,
                          std::string* error, NavBuildStats* stats = nullptr);
 
+// The same build cut into steps, for a thread that has to keep drawing frames meanwhile (the
+// browser's, which has no worker): each Step() does one stage (a chunk of triangles, the
+// filters, the compact height field, the erosion, the distance field, the regions, the
+// contours, the polygons, the detail mesh, the Detour data, the Detour objects), so the caller
+// can stop between any two. Running every step gives exactly what BuildNavMesh gives (it is
+// this loop). The geometry must stay as it is until the build is done.
+class NavMeshBuild {
+public:
+    NavMeshBuild(const NavGeometry& geometry, const NavBuildSettings& settings);
+    ~NavMeshBuild();
+    NavMeshBuild(const NavMeshBuild&) = delete;
+    NavMeshBuild& operator=(const NavMeshBuild&) = delete;
+
+    // Runs the next step; false once the build is over (finished or failed).
+    bool Step();
+    bool done() const;
+    // The finished mesh, or nullptr with error() set; once, after done().
+    NavBuiltPtr TakeResult() { return std::move(result_); }
+    const std::string& error() const { return error_; }
+    // The Detour tile data, kept when asked for before the last step (tests compare builds).
+    void KeepTileData() { keepTileData_ = true; }
+    const std::vector<unsigned char>& tileData() const { return tileData_; }
+
+private:
+    struct Recast;
+    enum class Stage;
+    bool Fail(std::string why);
+    bool Setup();
+    bool Rasterise();
+    bool Filter();
+    bool Compact();
+    bool Erode();
+    bool DistanceField();
+    bool Regions();
+    bool Contours();
+    bool Polygons();
+    bool Detail();
+    bool DetourData();
+    bool DetourObjects();
+
+    const NavGeometry& geometry_;
+    NavBuildSettings settings_;
+    std::unique_ptr<Recast> rc_;
+    Stage stage_;
+    int nextTriangle_ = 0;
+    NavBuiltPtr result_;
+    std::string error_;
+    bool keepTileData_ = false;
+    std::vector<unsigned char> tileData_;
+};
+
 }  // namespace sv

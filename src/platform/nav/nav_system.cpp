@@ -3,12 +3,12 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/log.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/nav_internal.h"
-#include "platform/threads.h"
 #include "platform/time.h"
 
 namespace sv {
@@ -84,6 +84,7 @@ struct NavigationSystem::Job {
     NavBuildSettings settings;
     NavBuiltPtr result;
     std::string error;
+    std::unique_ptr<NavMeshBuild> steps;  // a main-thread build's progress
 };
 
 NavigationSystem::NavigationSystem() {
@@ -176,13 +177,10 @@ void NavigationSystem::StartBuild(NavMeshSurface& s) {
     s.building_ = true;
     s.rebuildPending_ = false;
     ++buildsStarted_;
-    if constexpr (!kThreadsAvailable) {
-        // No worker in this build: the mesh is built here, between frames, and its result
-        // waits for the swap frame as a worker's would, so play goes on the same way.
-        job->result = BuildNavMesh(job->geometry, job->settings, &job->error);
-        job->geometry = NavGeometry{};
-        std::lock_guard lock(mu_);
-        done_.push_back(std::move(job));
+    if (!onWorker_) {
+        // No worker: the frames run the build a few steps at a time (RunBuildSteps).
+        job->steps = std::make_unique<NavMeshBuild>(job->geometry, job->settings);
+        stepping_.push_back(std::move(job));
         return;
     }
     {
@@ -234,6 +232,7 @@ size_t NavigationSystem::avoidingAgents() const {
 bool NavigationSystem::buildsInFlight() const {
     for (const NavMeshSurface* s : surfaces_)
         if (s->building_) return true;
+    if (!stepping_.empty()) return true;
     std::lock_guard lock(mu_);
     return inFlight_ > 0 || !done_.empty();
 }
@@ -252,10 +251,45 @@ void NavigationSystem::FinishBuilds() {
     }
 }
 
+// Steps of the main-thread builds, oldest first, until the frame's budget is spent (or all of
+// them to the end); a finished build waits in done_ for its swap frame as a worker's does.
+void NavigationSystem::RunBuildSteps(bool toTheEnd) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const std::chrono::duration<float, std::milli> budget(stepBudgetMs_);
+    bool stepped = false;
+    while (!stepping_.empty()) {
+        Job& job = *stepping_.front();
+        const NavMeshSurface* s = job.surface.Get();
+        // A newer build, or the surface's removal, has overtaken it: no use going on.
+        const bool stale = !s || s->system_ != this || s->buildTicket_ != job.ticket;
+        if (!stale) {
+            if (!toTheEnd && stepped && Clock::now() - start >= budget) return;
+            stepped = true;
+            if (job.steps->Step()) continue;
+            job.result = job.steps->TakeResult();
+            job.error = job.steps->error();
+        }
+        std::unique_ptr<Job> finished = std::move(stepping_.front());
+        stepping_.pop_front();
+        if (stale) continue;
+        finished->steps.reset();
+        finished->geometry = NavGeometry{};
+        std::lock_guard lock(mu_);
+        done_.push_back(std::move(finished));
+    }
+}
+
 void NavigationSystem::ApplyFinishedBuilds(bool all) {
+    if (all) RunBuildSteps(true);
     const uint64_t frame = Time::frameCount();
+    auto stepping = [&](const NavMeshSurface* s) {
+        return std::any_of(stepping_.begin(), stepping_.end(),
+                           [&](const auto& job) { return job->ticket == s->buildTicket_; });
+    };
+    // A main-thread build still in its steps is not waited for: it comes in once it is done.
     auto due = [&](const NavMeshSurface* s) {
-        return s->building_ && (all || frame >= s->swapFrame_);
+        return s->building_ && (all || frame >= s->swapFrame_) && !stepping(s);
     };
     if (std::none_of(surfaces_.begin(), surfaces_.end(), due)) return;
     {
@@ -613,6 +647,7 @@ void NavigationSystem::ProcessPaths() {
 void NavigationSystem::BeforeUpdate() {
     for (NavMeshSurface* s : surfaces_)
         if (s->startBuildDue_) BuildNow(*s);
+    RunBuildSteps(false);
     ApplyFinishedBuilds(false);
     Step(Time::deltaTime());
 }

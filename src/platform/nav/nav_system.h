@@ -20,7 +20,11 @@
 //      the avoidance does (two touching head-on on one line), steps to its right.
 // Builds run on one worker thread that the system starts on the first background build. The
 // worker sees only the geometry copied out for it; everything that touches the scene or an
-// agent happens on the main thread. A steady-state frame allocates nothing.
+// agent happens on the main thread. Where there is no worker (the browser, or when a test asks
+// for it) a background build runs on the main thread in steps (NavMeshBuild), as many each
+// frame, before step 1, as fit in buildStepBudgetMs; one that is due but not done yet keeps
+// its budget and comes in the frame it finishes, so the frame it arrives at then depends on
+// how fast the machine is. A steady-state frame allocates nothing.
 #pragma once
 
 #include <condition_variable>
@@ -34,6 +38,7 @@
 
 #include "platform/engine.h"
 #include "platform/nav/navigation.h"
+#include "platform/threads.h"
 
 namespace sv {
 
@@ -61,6 +66,13 @@ public:
     void SetPathfindingIterationsPerFrame(int iterations) {
         iterationsPerFrame_ = iterations < 1 ? 1 : iterations;
     }
+    // Whether background builds go to the worker thread (where this build has threads) or run
+    // in steps on the main thread. Set it while no build is in flight.
+    bool buildsOnWorker() const { return onWorker_; }
+    void SetBuildsOnWorker(bool onWorker) { onWorker_ = onWorker && kThreadsAvailable; }
+    // Milliseconds of main-thread build steps a frame may run; at least one step runs a frame.
+    float buildStepBudgetMs() const { return stepBudgetMs_; }
+    void SetBuildStepBudgetMs(float ms) { stepBudgetMs_ = ms > 0 ? ms : 0; }
 
     // --- Builds ------------------------------------------------------------------------------
     bool BuildNow(NavMeshSurface& surface);
@@ -105,6 +117,7 @@ private:
 
     void Step(float dt);
     void ApplyFinishedBuilds(bool all);
+    void RunBuildSteps(bool toTheEnd);
     void StartBuild(NavMeshSurface& s);
     void SwapIn(NavMeshSurface& s, NavBuiltPtr built);
     void Discard(NavBuiltPtr built);
@@ -134,6 +147,9 @@ private:
     uint64_t buildsStarted_ = 0;
     uint32_t nextTicket_ = 1;
     bool unloading_ = false;  // the old scene goes: its agents are not re-placed
+    bool onWorker_ = kThreadsAvailable;
+    float stepBudgetMs_ = 6.0f;  // leaves most of a sixtieth of a second to the frame
+    std::deque<std::unique_ptr<Job>> stepping_;  // main-thread builds in progress, oldest first
 
     // Worker thread and its queues (guarded by mu_).
     std::thread worker_;
