@@ -65,8 +65,17 @@ size_t Object::LiveCount() { return Table().live; }
 
 void Transform::MarkDirty() {
     ++version_;
+    // A dirty transform has a dirty subtree (cleaning goes up the chain, never down), and each
+    // of those versions moved on when it turned dirty: nobody has seen them since, as reading a
+    // version cleans first. So a moving character touches its rig once, not once per change.
+    if (worldDirty_) return;
     worldDirty_ = true;
     for (Transform* c : children_) c->MarkDirty();
+}
+
+uint32_t Transform::version() const {
+    UpdateWorld();
+    return version_;
 }
 
 void Transform::UpdateWorld() const {

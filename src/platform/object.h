@@ -131,8 +131,9 @@ public:
     void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
     void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
 
-    // Bumped on every change of this transform's world pose; renderers and physics compare it.
-    uint32_t version() const { return version_; }
+    // Moves on with every change of this transform's world pose since it was last read;
+    // renderers and physics compare it. Reading it brings the world pose up to date.
+    uint32_t version() const;
 
 private:
     friend class Scene;
