@@ -1,6 +1,7 @@
 // The component lifecycle: which callbacks run, in which order, and what gates them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,59 @@ TEST(TransformTest, WorldPoseFollowsParents) {
     child->transform()->SetParent(parent->transform());
     parent->transform()->SetParent(child->transform());
     EXPECT_EQ(parent->transform()->parent(), nullptr);
+}
+
+// A grandchild whose pose nobody read between moves up the chain: its world pose still follows
+// every move, and its version still moves on past the one last read (renderers and physics
+// compare versions to see what moved).
+TEST(TransformTest, DeepChildFollowsUnreadMovesOfItsAncestors) {
+    sv::Engine engine;
+    auto* root = engine.scene().CreateGameObject("root");
+    auto* mid = engine.scene().CreateGameObject("mid", root->transform());
+    auto* leaf = engine.scene().CreateGameObject("leaf", mid->transform());
+    auto* other = engine.scene().CreateGameObject("other");
+    other->transform()->SetPosition({0, 5, 0});
+    mid->transform()->SetLocalPosition({1, 0, 0});
+    leaf->transform()->SetLocalPosition({0, 0, 2});
+    sv::Transform* r = root->transform();
+    sv::Transform* m = mid->transform();
+    struct Case {
+        const char* what;
+        std::function<void()> moves;  // two or more changes, the leaf unread in between
+        sv::Vector3 leafAt;
+    };
+    const std::vector<Case> cases = {
+        {"root moved twice", [&] { r->SetPosition({3, 0, 0}); r->SetPosition({10, 0, 0}); },
+         {11, 0, 2}},
+        {"root turned after mid moved",
+         [&] { m->SetLocalPosition({0, 0, 1}); r->SetRotation(sv::Quaternion::Euler(0, 90, 0)); },
+         {10 + 3, 0, 0}},
+        {"root scaled, then mid turned",
+         [&] {
+             r->SetLocalScale({2, 2, 2});
+             m->SetLocalRotation(sv::Quaternion::Euler(0, -90, 0));
+         },
+         {10 + 2 * 1, 0, 2 * 2}},
+        {"mid moved under another parent, then that parent moved",
+         [&] {
+             m->SetParent(other->transform(), false);
+             other->transform()->SetPosition({0, 7, 0});
+         },
+         {-2, 7, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t seen = leaf->transform()->version();
+        c.moves();
+        EXPECT_NE(leaf->transform()->version(), seen);
+        const sv::Vector3 p = leaf->transform()->position();
+        EXPECT_NEAR(p.x, c.leafAt.x, 1e-4);
+        EXPECT_NEAR(p.y, c.leafAt.y, 1e-4);
+        EXPECT_NEAR(p.z, c.leafAt.z, 1e-4);
+        // Read and unmoved: the version stays.
+        const uint32_t now = leaf->transform()->version();
+        EXPECT_EQ(leaf->transform()->version(), now);
+    }
 }
 
 TEST(HandleTest, StaleAfterDeletionEvenWhenTheSlotIsReused) {

@@ -9,7 +9,6 @@ namespace {
 glm::quat ToGlm(Quaternion q) { return glm::quat(q.w, q.x, q.y, q.z); }
 Quaternion FromGlm(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
 glm::vec3 ToGlm(Vector3 v) { return {v.x, v.y, v.z}; }
-Vector3 FromGlm(glm::vec3 v) { return {v.x, v.y, v.z}; }
 }  // namespace
 
 Vector3 Vector3::Normalized() const {
@@ -67,8 +66,6 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     return FromGlm(glm::slerp(ToGlm(a), ToGlm(b), mathf::Clamp01(t)));
 }
 
-Quaternion Quaternion::Inverse(Quaternion q) { return FromGlm(glm::inverse(ToGlm(q))); }
-
 float Quaternion::Angle(Quaternion a, Quaternion b) {
     float d = std::fabs(Dot(a.Normalized(), b.Normalized()));
     if (d > 1) d = 1;
@@ -98,15 +95,5 @@ Vector3 Quaternion::EulerAngles() const {
     };
     return {wrap(ex * mathf::kRad2Deg), wrap(ey * mathf::kRad2Deg), wrap(ez * mathf::kRad2Deg)};
 }
-
-Quaternion Quaternion::Normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < 1e-9f) return identity();
-    return {x / m, y / m, z / m, w / m};
-}
-
-Quaternion Quaternion::operator*(Quaternion o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
-
-Vector3 Quaternion::operator*(Vector3 v) const { return FromGlm(ToGlm(*this) * ToGlm(v)); }
 
 }  // namespace sv

@@ -95,6 +95,31 @@ struct Quaternion {
     constexpr bool operator==(const Quaternion&) const = default;
 };
 
+// The hot products stay inline (every transform change goes through them), computed term by
+// term in glm's order so that results match the glm-based functions in math.cpp bit for bit.
+inline Quaternion Quaternion::operator*(Quaternion q) const {
+    return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y + y * q.w + z * q.x - x * q.z,
+            w * q.z + z * q.w + x * q.y - y * q.x, w * q.w - x * q.x - y * q.y - z * q.z};
+}
+
+inline Vector3 Quaternion::operator*(Vector3 v) const {
+    const Vector3 axis{x, y, z};
+    const Vector3 uv = Vector3::Cross(axis, v);
+    const Vector3 uuv = Vector3::Cross(axis, uv);
+    return v + (uv * w + uuv) * 2.0f;
+}
+
+inline Quaternion Quaternion::Inverse(Quaternion q) {
+    const float d = (q.w * q.w + q.x * q.x) + (q.y * q.y + q.z * q.z);
+    return {-q.x / d, -q.y / d, -q.z / d, q.w / d};
+}
+
+inline Quaternion Quaternion::Normalized() const {
+    const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (m < 1e-9f) return identity();
+    return {x / m, y / m, z / m, w / m};
+}
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     constexpr Color() = default;

@@ -63,18 +63,21 @@ size_t Object::LiveCount() { return Table().live; }
 // Transform
 // ---------------------------------------------------------------------------------------------
 
-void Transform::MarkDirty() {
-    ++version_;
-    worldDirty_ = true;
-    for (Transform* c : children_) c->MarkDirty();
-}
+namespace {
+uint64_t g_lastStamp = 0;  // stamps only grow, so a chain's newest stamp moves on with any change
+}  // namespace
 
-void Transform::UpdateWorld() const {
-    if (!worldDirty_) return;
+Transform::Transform(GameObject* owner) : owner_(owner) { MarkDirty(); }
+
+void Transform::MarkDirty() { stamp_ = ++g_lastStamp; }
+
+uint64_t Transform::UpdateWorld() const {
+    const uint64_t chain = parent_ ? std::max(stamp_, parent_->UpdateWorld()) : stamp_;
+    if (chain == worldStamp_) return chain;
     if (parent_) {
-        Vector3 pp = parent_->position();
-        Quaternion pr = parent_->rotation();
-        Vector3 ps = parent_->lossyScale();
+        const Vector3 pp = parent_->worldPosition_;
+        const Quaternion pr = parent_->worldRotation_;
+        const Vector3 ps = parent_->worldScale_;
         worldPosition_ = pp + pr * Vector3::Scale(ps, localPosition_);
         worldRotation_ = (pr * localRotation_).Normalized();
         worldScale_ = Vector3::Scale(ps, localScale_);
@@ -83,7 +86,8 @@ void Transform::UpdateWorld() const {
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     }
-    worldDirty_ = false;
+    worldStamp_ = chain;
+    return chain;
 }
 
 Vector3 Transform::position() const {

@@ -82,7 +82,7 @@ private:
 
 class Transform {
 public:
-    explicit Transform(GameObject* owner) : owner_(owner) {}
+    explicit Transform(GameObject* owner);
 
     GameObject* gameObject() const { return owner_; }
 
@@ -131,13 +131,16 @@ public:
     void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
     void Rotate(Vector3 eulerDeg) { SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
 
-    // Bumped on every change of this transform's world pose; renderers and physics compare it.
-    uint32_t version() const { return version_; }
+    // Changes with every change of this transform's world pose (its own or one up the chain);
+    // renderers and physics compare it. Reading it brings the world pose up to date.
+    uint32_t version() const { return uint32_t(UpdateWorld()); }
 
 private:
     friend class Scene;
+    // A new local pose or parent: stamped now, so everything below sees a newer chain.
     void MarkDirty();
-    void UpdateWorld() const;
+    // Brings the cached world pose up to date with the chain and returns the chain's stamp.
+    uint64_t UpdateWorld() const;
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -146,11 +149,14 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_ = Vector3::one();
 
-    mutable bool worldDirty_ = true;
+    // World poses are worked out when read, not pushed down on every move: a moving character
+    // would otherwise touch every bone below it each frame. The newest stamp up the chain says
+    // whether the cached world pose is still the one the chain gives.
+    uint64_t stamp_ = 0;               // when the local pose or the parent last changed
+    mutable uint64_t worldStamp_ = 0;  // the chain's stamp the cached world pose belongs to
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_ = Vector3::one();
-    uint32_t version_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -47,7 +47,8 @@ void Collector::Awake() {
     const size_t reserve = static_cast<size_t>(std::clamp(limit, kMinReserve, kMaxReserve));
     _objects.reserve(reserve);
     _projObjects.reserve(reserve);
-    transform()->ReserveChildren(reserve);  // the held items hang below the container
+    // The held items hang below the container, beside the children it has of its own.
+    transform()->ReserveChildren(transform()->childCount() + reserve);
     _assignedWorkers.reserve(8);
     _definedAcceptedCollectibles.reserve(_acceptedCollectibles.size() + 1);
 }
