@@ -98,17 +98,31 @@ btScalar LocalPointBoxDistance2(const btVector3& p, const btVector3& half) {
     return d2;
 }
 
-// Whether the segment a-b (world) comes closer than `radius` to the box. The distance from a
-// point moving along the segment to the box is convex in the point's parameter, so a ternary
-// search finds its least value; it stops as soon as a point is near enough.
+// Whether the segment a-b (world) comes closer than `radius` to the box. First the part of the
+// segment inside the box grown by the radius on every side (slabs): none means apart, and most
+// near misses end there. On that part the distance to the box is convex in the segment's
+// parameter, so a ternary search finds its least value; it stops as soon as a point is near
+// enough.
 bool SegmentNearBox(const btVector3& a, const btVector3& b, btScalar radius, const Core& box) {
     const btTransform inv = box.pose.inverse();
-    const btVector3 la = inv * a, lb = inv * b;
-    const btScalar r2 = radius * radius;
-    auto at = [&](btScalar t) { return LocalPointBoxDistance2(la + (lb - la) * t, box.half); };
+    const btVector3 la = inv * a, lb = inv * b, d = lb - la;
     btScalar lo = 0, hi = 1;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar reach = box.half[i] + radius;
+        if (std::fabs(d[i]) < btScalar(1e-9)) {
+            if (std::fabs(la[i]) >= reach) return false;
+            continue;
+        }
+        btScalar t0 = (-reach - la[i]) / d[i], t1 = (reach - la[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo >= hi) return false;
+    }
+    const btScalar r2 = radius * radius;
+    auto at = [&](btScalar t) { return LocalPointBoxDistance2(la + d * t, box.half); };
     if (at(lo) < r2 || at(hi) < r2) return true;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 28; ++i) {
         const btScalar m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
         const btScalar f1 = at(m1), f2 = at(m2);
         if (f1 < r2 || f2 < r2) return true;
