@@ -616,6 +616,9 @@ TEST_F(PhysicsTest, TriggerHearsTheColliderPartThatEnteredAndTheBodyObjectHearsT
 // centimetres inside or outside. Zone at the origin: box 2 x 2 x 2, sphere radius 1, or upright
 // capsule radius 0.5 and height 2. The part sits on a child of a kinematic body, 0.5 m above the
 // body's origin: box 1 x 1 x 1, sphere radius 0.5, or capsule radius 0.3 and height 1.8.
+// Against a sphere or a capsule a box's edges and corners are rounded by its 4 cm collision
+// margin while its faces stay put: the "Rounded" cases sit a few millimetres either side of the
+// rounded edge, all of them where the sharp box would already reach the part.
 enum class Shape { Box, Sphere, Capsule };
 
 struct OverlapCase {
@@ -685,6 +688,14 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"LyingCapsuleAbove", Shape::Box, 0, Shape::Capsule, {0, 1.35f, 0}, {0, 0, 90}, false},
         OverlapCase{"SphereAtAnEdge", Shape::Box, 0, Shape::Sphere, {1.3f, 1.3f, 0}, {}, true},
         OverlapCase{"SphereOffAnEdge", Shape::Box, 0, Shape::Sphere, {1.4f, 1.4f, 0}, {}, false},
+        OverlapCase{"CapsuleJustInsideTheFace", Shape::Box, 0, Shape::Capsule, {1.295f, 0, 0}, {}, true},
+        OverlapCase{"CapsuleJustOffTheFace", Shape::Box, 0, Shape::Capsule, {1.305f, 0, 0}, {}, false},
+        OverlapCase{"CapsuleJustInsideARoundedEdge", Shape::Box, 0, Shape::Capsule, {1.195f, 0, 1.195f}, {}, true},
+        OverlapCase{"CapsuleJustOffARoundedEdge", Shape::Box, 0, Shape::Capsule, {1.205f, 0, 1.205f}, {}, false},
+        OverlapCase{"SphereJustInsideARoundedEdge", Shape::Box, 0, Shape::Sphere, {1.335f, 1.335f, 0}, {}, true},
+        OverlapCase{"SphereJustOffARoundedEdge", Shape::Box, 0, Shape::Sphere, {1.345f, 1.345f, 0}, {}, false},
+        OverlapCase{"SphereJustInsideARoundedCorner", Shape::Box, 0, Shape::Sphere, {1.265f, 1.265f, 1.265f}, {}, true},
+        OverlapCase{"SphereJustOffARoundedCorner", Shape::Box, 0, Shape::Sphere, {1.28f, 1.28f, 1.28f}, {}, false},
         OverlapCase{"BoxIntoATurnedFace", Shape::Box, 45, Shape::Box, {1.1f, 0, 1.1f}, {}, true},
         OverlapCase{"BoxBesideATurnedFace", Shape::Box, 45, Shape::Box, {1.3f, 0, 1.3f}, {}, false},
         OverlapCase{"TurnedBoxCornerIn", Shape::Box, 0, Shape::Box, {1.6f, 0, 0}, {0, 45, 0}, true},

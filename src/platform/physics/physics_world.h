@@ -18,7 +18,8 @@
 //      trigger on a body   - everything
 //    so two colliders without a Rigidbody never pair, and a body never meets its own colliders.
 //    A trigger pair is touching while the shapes overlap (share volume; touching faces do not
-//    count): Bullet's broadphase finds the candidates and the world tests the shapes itself
+//    count; against a sphere or capsule a box's edges are rounded by its collision margin):
+//    Bullet's broadphase finds the candidates and the world tests the shapes itself
 //    (shape_overlap.h), with no contact manifold; a solid pair while Bullet keeps a contact
 //    between them. Trigger pairs get OnTriggerEnter once, OnTriggerStay on each later
 //    step, OnTriggerExit when they part or when either collider leaves the world (disabled,

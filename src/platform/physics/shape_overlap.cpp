@@ -18,6 +18,7 @@ struct Core {
     enum class Kind { Box, Point, Segment, None } kind = Kind::None;
     btTransform pose;     // Box: centre and axes
     btVector3 half{0, 0, 0};  // Box: half extents
+    btScalar margin = 0;      // Box: its collision margin, see BoxAgainst
     btVector3 p0{0, 0, 0}, p1{0, 0, 0};  // Point: p0; Segment: p0 to p1
     btScalar radius = 0;
 };
@@ -29,6 +30,7 @@ Core CoreOf(const btCollisionShape& s, const btTransform& pose) {
             c.kind = Core::Kind::Box;
             c.pose = pose;
             c.half = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
+            c.margin = s.getMargin();
             break;
         case SPHERE_SHAPE_PROXYTYPE:
             c.kind = Core::Kind::Point;
@@ -169,11 +171,16 @@ bool BoxesOverlap(const Core& a, const Core& b) {
     return true;
 }
 
-// A box against a point or segment core.
+// A box against a point or segment core. Against spheres and capsules a box is its extents
+// shrunk by its collision margin and grown back by it as a radius: faces stay where they are,
+// edges and corners are rounded (by 4 cm for all but tiny boxes). That is the box Bullet's
+// contacts met, so a shopper brushing a zone's corner stays out of it as before.
 bool BoxAgainst(const Core& box, const Core& other) {
     const btVector3 end = other.kind == Core::Kind::Segment ? other.p1 : other.p0;
     if (other.radius <= 0) return false;
-    return SegmentNearBox(other.p0, end, other.radius, box);
+    Core rounded = box;
+    rounded.half = box.half - btVector3(box.margin, box.margin, box.margin);
+    return SegmentNearBox(other.p0, end, other.radius + box.margin, rounded);
 }
 
 }  // namespace

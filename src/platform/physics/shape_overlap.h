@@ -8,8 +8,9 @@
 
 namespace sv::phys {
 
-// True when the shapes share volume (touching surfaces do not count). Shapes other than
-// btBoxShape, btSphereShape and btCapsuleShape (Y axis) never overlap.
+// True when the shapes share volume (touching surfaces do not count). Against a sphere or a
+// capsule a box's edges and corners are rounded by its collision margin; box against box is
+// sharp. Shapes other than btBoxShape, btSphereShape and btCapsuleShape (Y axis) never overlap.
 bool ShapesOverlap(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
                    const btTransform& poseB);
 
