@@ -611,6 +611,110 @@ TEST_F(PhysicsTest, TriggerHearsTheColliderPartThatEnteredAndTheBodyObjectHearsT
     EXPECT_EQ(cartLog->events, (Log{"enter zone"})) << "the body's object hears its part's contacts";
 }
 
+// Exact overlap of a trigger with a body's part: the cases put the shapes where their bounding
+// boxes meet but the shapes themselves may not (corners, rotated faces, round caps), a few
+// centimetres inside or outside. Zone at the origin: box 2 x 2 x 2, sphere radius 1, or upright
+// capsule radius 0.5 and height 2. The part sits on a child of a kinematic body, 0.5 m above the
+// body's origin: box 1 x 1 x 1, sphere radius 0.5, or capsule radius 0.3 and height 1.8.
+// Against a sphere or a capsule a box's edges and corners are rounded by its 4 cm collision
+// margin while its faces stay put: the "Rounded" cases sit a few millimetres either side of the
+// rounded edge, all of them where the sharp box would already reach the part.
+enum class Shape { Box, Sphere, Capsule };
+
+struct OverlapCase {
+    const char* name;
+    Shape zone;
+    float zoneYaw;  // degrees about Y
+    Shape part;
+    Vector3 at;     // the part's centre
+    Vector3 euler;  // the part's rotation, degrees
+    bool inside;
+};
+
+class PhysicsTriggerOverlapTest : public PhysicsTest, public ::testing::WithParamInterface<OverlapCase> {
+protected:
+    void AddShape(GameObject* go, Shape s, bool big, bool trigger) {
+        Collider* c = nullptr;
+        switch (s) {
+            case Shape::Box: {
+                auto* box = go->AddComponent<BoxCollider>();
+                box->SetSize(big ? Vector3{2, 2, 2} : Vector3::one());
+                c = box;
+                break;
+            }
+            case Shape::Sphere: {
+                auto* sphere = go->AddComponent<SphereCollider>();
+                sphere->SetRadius(big ? 1.0f : 0.5f);
+                c = sphere;
+                break;
+            }
+            case Shape::Capsule: {
+                auto* capsule = go->AddComponent<CapsuleCollider>();
+                capsule->SetRadius(big ? 0.5f : 0.3f);
+                capsule->SetHeight(big ? 2.0f : 1.8f);
+                c = capsule;
+                break;
+            }
+        }
+        c->SetTrigger(trigger);
+    }
+};
+
+TEST_P(PhysicsTriggerOverlapTest, TriggerHearsAPartOnlyWhenTheShapesShareVolume) {
+    const OverlapCase& c = GetParam();
+    GameObject* zone = scene().CreateGameObject("zone");
+    zone->transform()->SetRotation(Quaternion::Euler(0, c.zoneYaw, 0));
+    AddShape(zone, c.zone, true, true);
+    ContactRecorder* zoneLog = Recorder(zone);
+    GameObject* body = scene().CreateGameObject("body");
+    body->transform()->SetPosition(c.at - Vector3{0, 0.5f, 0});
+    Body(body, true, false);
+    GameObject* part = scene().CreateGameObject("part", body->transform());
+    part->transform()->SetLocalPosition({0, 0.5f, 0});
+    part->transform()->SetLocalRotation(Quaternion::Euler(c.euler));
+    AddShape(part, c.part, false, false);
+    Steps(2);
+    EXPECT_EQ(zoneLog->events, c.inside ? (Log{"enter part", "stay part"}) : Log{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsTriggerOverlap, PhysicsTriggerOverlapTest,
+    ::testing::Values(
+        OverlapCase{"CapsuleAtTheFace", Shape::Box, 0, Shape::Capsule, {1.25f, 0, 0}, {}, true},
+        OverlapCase{"CapsuleOffTheFace", Shape::Box, 0, Shape::Capsule, {1.35f, 0, 0}, {}, false},
+        OverlapCase{"CapsuleBesideATurnedFace", Shape::Box, 45, Shape::Capsule, {1.2f, 0, 1.2f}, {}, false},
+        OverlapCase{"CapsuleAtATurnedCorner", Shape::Box, 45, Shape::Capsule, {1.6f, 0, 0}, {}, true},
+        OverlapCase{"LyingCapsuleOnTop", Shape::Box, 0, Shape::Capsule, {0, 1.25f, 0}, {0, 0, 90}, true},
+        OverlapCase{"LyingCapsuleAbove", Shape::Box, 0, Shape::Capsule, {0, 1.35f, 0}, {0, 0, 90}, false},
+        OverlapCase{"SphereAtAnEdge", Shape::Box, 0, Shape::Sphere, {1.3f, 1.3f, 0}, {}, true},
+        OverlapCase{"SphereOffAnEdge", Shape::Box, 0, Shape::Sphere, {1.4f, 1.4f, 0}, {}, false},
+        OverlapCase{"CapsuleJustInsideTheFace", Shape::Box, 0, Shape::Capsule, {1.295f, 0, 0}, {}, true},
+        OverlapCase{"CapsuleJustOffTheFace", Shape::Box, 0, Shape::Capsule, {1.305f, 0, 0}, {}, false},
+        OverlapCase{"CapsuleJustInsideARoundedEdge", Shape::Box, 0, Shape::Capsule, {1.195f, 0, 1.195f}, {}, true},
+        OverlapCase{"CapsuleJustOffARoundedEdge", Shape::Box, 0, Shape::Capsule, {1.205f, 0, 1.205f}, {}, false},
+        OverlapCase{"SphereJustInsideARoundedEdge", Shape::Box, 0, Shape::Sphere, {1.335f, 1.335f, 0}, {}, true},
+        OverlapCase{"SphereJustOffARoundedEdge", Shape::Box, 0, Shape::Sphere, {1.345f, 1.345f, 0}, {}, false},
+        OverlapCase{"SphereJustInsideARoundedCorner", Shape::Box, 0, Shape::Sphere, {1.265f, 1.265f, 1.265f}, {}, true},
+        OverlapCase{"SphereJustOffARoundedCorner", Shape::Box, 0, Shape::Sphere, {1.28f, 1.28f, 1.28f}, {}, false},
+        OverlapCase{"BoxIntoATurnedFace", Shape::Box, 45, Shape::Box, {1.1f, 0, 1.1f}, {}, true},
+        OverlapCase{"BoxBesideATurnedFace", Shape::Box, 45, Shape::Box, {1.3f, 0, 1.3f}, {}, false},
+        OverlapCase{"TurnedBoxCornerIn", Shape::Box, 0, Shape::Box, {1.6f, 0, 0}, {0, 45, 0}, true},
+        OverlapCase{"TiltedBoxesEdgeToEdgeIn", Shape::Box, 45, Shape::Box, {1.0f, 1.2f, 1.0f}, {45, 0, 0}, true},
+        OverlapCase{"TiltedBoxesEdgeToEdgeApart", Shape::Box, 45, Shape::Box, {1.25f, 1.3f, 1.25f}, {45, 0, 0}, false},
+        OverlapCase{"CapsuleInASphere", Shape::Sphere, 0, Shape::Capsule, {1.25f, 0, 0}, {}, true},
+        OverlapCase{"CapsuleOutOfASphere", Shape::Sphere, 0, Shape::Capsule, {1.35f, 0, 0}, {}, false},
+        OverlapCase{"SphereInASphere", Shape::Sphere, 0, Shape::Sphere, {1.4f, 0, 0}, {}, true},
+        OverlapCase{"SphereOutOfASphere", Shape::Sphere, 0, Shape::Sphere, {1.6f, 0, 0}, {}, false},
+        OverlapCase{"CrossingCapsules", Shape::Capsule, 0, Shape::Capsule, {0, 0, 0.75f}, {0, 0, 90}, true},
+        OverlapCase{"CapsulesCrossingApart", Shape::Capsule, 0, Shape::Capsule, {0, 0, 0.85f}, {0, 0, 90}, false},
+        OverlapCase{"CapsuleOnACapsuleCap", Shape::Capsule, 0, Shape::Capsule, {0, 1.2f, 0}, {0, 0, 90}, true},
+        OverlapCase{"CapsuleOverACapsuleCap", Shape::Capsule, 0, Shape::Capsule, {0, 1.35f, 0}, {0, 0, 90}, false},
+        OverlapCase{"BoxOnACapsuleCap", Shape::Capsule, 0, Shape::Box, {0, 1.2f, 0}, {}, true},
+        OverlapCase{"BoxOverACapsuleCap", Shape::Capsule, 0, Shape::Box, {0, 1.55f, 0}, {}, false},
+        OverlapCase{"BoxAtACapsuleSide", Shape::Capsule, 0, Shape::Box, {0.9f, 0, 0}, {}, true},
+        OverlapCase{"BoxOffACapsuleSide", Shape::Capsule, 0, Shape::Box, {1.05f, 0, 0}, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Who pairs with whom: two overlapping unit boxes of the given kinds, one step.
 enum class Kind { Static, StaticTrigger, Kinematic, KinematicTrigger, Dynamic };
 

@@ -7,6 +7,7 @@
 
 #include "platform/physics/bullet_memory.h"
 #include "platform/physics/physics_internal.h"
+#include "platform/physics/shape_overlap.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
@@ -91,6 +92,69 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
     return static_cast<Collider*>(cs.getChildShape(childIndex)->getUserPointer());
 }
 
+// Bullet runs its narrowphase (a contact algorithm and a manifold per pair, kept and refreshed
+// every step) only for solid pairs. A pair with a trigger needs no contact points, only whether
+// the shapes overlap: the dispatcher tests that itself and notes the overlapping parts.
+struct TriggerOverlap {
+    const btCollisionObject* o0;
+    const btCollisionObject* o1;
+    int child0, child1;  // compound child on that side, -1 for an object's own shape
+};
+
+class Dispatcher : public btCollisionDispatcher {
+public:
+    explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&Dispatcher::Near);
+        overlaps_.reserve(1024);
+    }
+    const std::vector<TriggerOverlap>& overlaps() const { return overlaps_; }
+    void ClearOverlaps() { overlaps_.clear(); }
+
+private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        constexpr int kTriggers = kGroupStaticTrigger | kGroupBodyTrigger;
+        if (!((pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) & kTriggers)) {
+            btCollisionDispatcher::defaultNearCallback(pair, d, info);
+            return;
+        }
+        static_cast<Dispatcher&>(d).TestTrigger(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                                                static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    }
+
+    // Every part of one side against every part of the other. A body's parts are the children of
+    // its compound (numbered from 0); a trigger or static collider is one shape (numbered -1).
+    void TestTrigger(const btCollisionObject* o0, const btCollisionObject* o1) {
+        const int n0 = PartCount(*o0), n1 = PartCount(*o1);
+        for (int i = n0 < 0 ? -1 : 0; i < std::max(n0, 0); ++i) {
+            btTransform p0;
+            const btCollisionShape& c0 = Part(*o0, i, p0);
+            for (int j = n1 < 0 ? -1 : 0; j < std::max(n1, 0); ++j) {
+                btTransform p1;
+                const btCollisionShape& c1 = Part(*o1, j, p1);
+                if (ShapesOverlap(c0, p0, c1, p1)) overlaps_.push_back({o0, o1, i, j});
+            }
+        }
+    }
+
+    // Children of a compound, or -1 for an object of one shape.
+    static int PartCount(const btCollisionObject& o) {
+        const btCollisionShape* s = o.getCollisionShape();
+        return s->isCompound() ? static_cast<const btCompoundShape*>(s)->getNumChildShapes() : -1;
+    }
+
+    static const btCollisionShape& Part(const btCollisionObject& o, int child, btTransform& pose) {
+        if (child < 0) {
+            pose = o.getWorldTransform();
+            return *o.getCollisionShape();
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
+        pose = o.getWorldTransform() * compound->getChildTransform(child);
+        return *compound->getChildShape(child);
+    }
+
+    std::vector<TriggerOverlap> overlaps_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +163,7 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -532,6 +596,9 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
         }
         if (tr->version() == b.seenVersion) return;
         b.seenVersion = tr->version();
+        // Out of Bullet's world (a held product): UpdatePresence takes the pose when it comes
+        // back, so the transform need not be read now.
+        if (!b.inBullet) return;
         // Bullet gives a kinematic body the velocity from its last stepped pose to this one,
         // so following a moving hand pushes what it meets; a long jump is a placement.
         const btTransform pose = PoseOf(tr);
@@ -558,6 +625,7 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
 
 void PhysicsWorld::CollectContacts() {
     current_.clear();
+    // Solid pairs: Bullet's manifolds (a trigger pair has none, see Dispatcher).
     btCollisionDispatcher& d = impl_->dispatcher;
     const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -568,27 +636,37 @@ void PhysicsWorld::CollectContacts() {
         for (int j = 1; j < points; ++j)
             if (m->getContactPoint(j).getDistance() < m->getContactPoint(best).getDistance()) best = j;
         const btManifoldPoint& pt = m->getContactPoint(best);
-        Collider* ca = ColliderOf(m->getBody0(), pt.m_index0);
-        Collider* cb = ColliderOf(m->getBody1(), pt.m_index1);
-        if (!ca || !cb || ca == cb) continue;
-        if (ca->body_->rigidbody && ca->body_->rigidbody == cb->body_->rigidbody) continue;
-        const bool trigger = ca->isTrigger_ || cb->isTrigger_;
-        if (trigger && pt.getDistance() > 0) continue;  // near, not inside
-        Pair p;
-        const uint64_t ka = ca->Id().Key(), kb = cb->Id().Key();
-        const Vector3 normal = FromBt(pt.m_normalWorldOnB);  // from b towards a
-        if (ka < kb) {
-            p.k0 = ka, p.k1 = kb, p.a = ca, p.b = cb, p.normal = normal;
-        } else {
-            p.k0 = kb, p.k1 = ka, p.a = cb, p.b = ca, p.normal = -normal;
-        }
-        p.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5));
-        p.trigger = trigger;
-        current_.push_back(p);
+        AddPair(ColliderOf(m->getBody0(), pt.m_index0), ColliderOf(m->getBody1(), pt.m_index1),
+                FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * btScalar(0.5)),
+                FromBt(pt.m_normalWorldOnB));
     }
+    // Trigger pairs: the overlaps the dispatcher found during the step.
+    for (const TriggerOverlap& o : impl_->dispatcher.overlaps()) {
+        Collider* ca = ColliderOf(o.o0, o.child0);
+        Collider* cb = ColliderOf(o.o1, o.child1);
+        const Vector3 between = FromBt((o.o0->getWorldTransform().getOrigin() + o.o1->getWorldTransform().getOrigin()) *
+                                       btScalar(0.5));
+        AddPair(ca, cb, between, Vector3::zero());
+    }
+    impl_->dispatcher.ClearOverlaps();
     std::sort(current_.begin(), current_.end());
     auto same = [](const Pair& x, const Pair& y) { return x.k0 == y.k0 && x.k1 == y.k1; };
     current_.erase(std::unique(current_.begin(), current_.end(), same), current_.end());
+}
+
+void PhysicsWorld::AddPair(Collider* ca, Collider* cb, Vector3 point, Vector3 normal) {
+    if (!ca || !cb || ca == cb) return;
+    if (ca->body_->rigidbody && ca->body_->rigidbody == cb->body_->rigidbody) return;
+    Pair p;
+    const uint64_t ka = ca->Id().Key(), kb = cb->Id().Key();
+    if (ka < kb) {
+        p.k0 = ka, p.k1 = kb, p.a = ca, p.b = cb, p.normal = normal;
+    } else {
+        p.k0 = kb, p.k1 = ka, p.a = cb, p.b = ca, p.normal = -normal;
+    }
+    p.point = point;
+    p.trigger = ca->isTrigger_ || cb->isTrigger_;
+    current_.push_back(p);
 }
 
 void PhysicsWorld::ComparePairs() {

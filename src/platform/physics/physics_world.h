@@ -17,8 +17,11 @@
 //      dynamic body        - everything
 //      trigger on a body   - everything
 //    so two colliders without a Rigidbody never pair, and a body never meets its own colliders.
-//    A trigger pair is touching while the shapes overlap; a solid pair while Bullet keeps a
-//    contact between them. Trigger pairs get OnTriggerEnter once, OnTriggerStay on each later
+//    A trigger pair is touching while the shapes overlap (share volume; touching faces do not
+//    count; against a sphere or capsule a box's edges are rounded by its collision margin):
+//    Bullet's broadphase finds the candidates and the world tests the shapes itself
+//    (shape_overlap.h), with no contact manifold; a solid pair while Bullet keeps a contact
+//    between them. Trigger pairs get OnTriggerEnter once, OnTriggerStay on each later
 //    step, OnTriggerExit when they part or when either collider leaves the world (disabled,
 //    object deactivated or destroyed, trigger flag switched). Solid pairs get OnCollisionEnter
 //    once when they start touching. Both sides hear every event: the receiving collider's
@@ -129,6 +132,9 @@ private:
 
     // Contacts
     void CollectContacts();
+    // Adds this step's pair of the two colliders (normal from b towards a), unless they are one
+    // collider or parts of one body.
+    void AddPair(Collider* a, Collider* b, Vector3 point, Vector3 normal);
     void ComparePairs();
     void Drain();
     void Deliver(const Event& e);
