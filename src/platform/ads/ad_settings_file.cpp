@@ -22,7 +22,10 @@ bool ParseAdNetworkSettings(const std::string& text, const std::string& name,
     if (j.is_discarded() || !j.is_object())
         return Fail(error, name + ": not a JSON object");
     AdNetworkSettings s = settings;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named, not a structured binding: clang 14 cannot capture those in the lambda below.
+        const std::string& key = item.key();
+        const nlohmann::json& value = item.value();
         auto number = [&](double low, double high, double& out) {
             if (!value.is_number()) return Fail(error, name + ": \"" + key + "\" must be a number");
             out = value.get<double>();

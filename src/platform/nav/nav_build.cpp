@@ -154,8 +154,8 @@ NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::s
     const double cellsX = (double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
     const double cellsZ = (double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
     if (cellsX * cellsZ > double(s.maxGridCells)) {
-        Fail(error, fmt::format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
-                                cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2], cfg.cs));
+        Fail(error, Format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
+                           cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2], cfg.cs));
         return nullptr;
     }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
@@ -229,7 +229,7 @@ NavBuiltPtr BuildNavMesh(const NavGeometry& g, const NavBuildSettings& s, std::s
         return nullptr;
     }
     if (p.pmesh->nverts >= 0xffff) {
-        Fail(error, fmt::format("{} vertices are more than one mesh holds", p.pmesh->nverts));
+        Fail(error, Format("{} vertices are more than one mesh holds", p.pmesh->nverts));
         return nullptr;
     }
     for (int i = 0; i < p.pmesh->npolys; ++i) {
