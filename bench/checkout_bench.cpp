@@ -75,8 +75,9 @@ void BM_CheckoutsScanning(benchmark::State& state) {
     for (shopvale::Cashbox* box : boxes) {
         box->AddVisitorToQueue(reinterpret_cast<shopvale::Visitor*>(&seat));
         for (int i = 0; i < kBasket; ++i)
-            box->Input()->AddCollectible(cola->Spawn({}, sv::Quaternion::identity()), true, false,
-                                         true);
+            box->Input()->AddCollectible(cola->Spawn({}, sv::Quaternion::identity()),
+                                         /*force=*/true, /*playSound=*/false,
+                                         /*ignoreLimits=*/true);
     }
     // Once a customer has paid (the counter is idle again), the next one lays the same basket on
     // the input.
@@ -84,7 +85,8 @@ void BM_CheckoutsScanning(benchmark::State& state) {
         for (shopvale::Cashbox* box : boxes) {
             auto* machine = static_cast<shopvale::CashboxStateMachine*>(box->Machine());
             if (box->Output()->Count() == kBasket && machine->CurrentState() == machine->Idle())
-                while (box->Input()->MoveFrom(box->Output(), true, false, false)) {
+                while (box->Input()->MoveFrom(box->Output(), /*force=*/true, /*playSound=*/false,
+                                              /*ignoreLimits=*/false)) {
                 }
         }
         engine.Step(1.0f / 60.0f);
@@ -96,9 +98,11 @@ void BM_CheckoutsScanning(benchmark::State& state) {
     // then a few seconds of trading settle the pools and lists.
     for (int round = 0; round < 10; ++round)
         for (shopvale::Cashbox* box : boxes) {
-            while (box->Output()->MoveFrom(box->Input(), true, false, true)) {
+            while (box->Output()->MoveFrom(box->Input(), /*force=*/true, /*playSound=*/false,
+                                           /*ignoreLimits=*/true)) {
             }
-            while (box->Input()->MoveFrom(box->Output(), true, false, true)) {
+            while (box->Input()->MoveFrom(box->Output(), /*force=*/true, /*playSound=*/false,
+                                          /*ignoreLimits=*/true)) {
             }
         }
     for (int i = 0; i < 1200; ++i) frame();

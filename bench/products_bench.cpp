@@ -55,14 +55,16 @@ void BM_ProductsAnimating(benchmark::State& state) {
     auto* apple = engine.assets().Get<shopvale::CollectibleSO>("bench.apple");
     for (int i = 0; i < items; ++i) {
         shopvale::Collectible* item = apple->Spawn({0, 5, 0}, sv::Quaternion::identity());
-        boxes[size_t(i) % boxes.size()]->AddCollectible(item, true, false, true);
+        boxes[size_t(i) % boxes.size()]->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                                        /*ignoreLimits=*/true);
     }
 
     // Each container pulls one item from its neighbour (forced: the pacing delay would let only
     // one in five frames move) and keeps its placement window open, so every item animates.
     auto frame = [&] {
         for (size_t i = 0; i < boxes.size(); ++i) {
-            boxes[i]->MoveFrom(boxes[(i + 1) % boxes.size()], true, true, false);
+            boxes[i]->MoveFrom(boxes[(i + 1) % boxes.size()], /*force=*/true, /*playSound=*/true,
+                               /*ignoreLimits=*/false);
             boxes[i]->RefreshPositionsUpdater();
         }
         engine.Step(1.0f / 60.0f);

@@ -47,8 +47,8 @@ struct Store {
             CollectibleSO* so = shelf->MainCollectible();
             while (shelf->Count() < shelf->Limit())
                 shelf->AddCollectible(
-                    so->Spawn(shelf->transform()->position(), sv::Quaternion::identity()), true,
-                    false, true);
+                    so->Spawn(shelf->transform()->position(), sv::Quaternion::identity()),
+                    /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
         }
     }
 

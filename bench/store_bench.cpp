@@ -242,7 +242,8 @@ public:
                 PlayerManager* money = PlayerManager::I();
                 if (!money) return bought;
                 if (!u->FullPaid()) {
-                    money->AddMoney(u->NeedToPay() + 1, sv::Vector3::zero(), false, false);
+                    money->AddMoney(u->NeedToPay() + 1, sv::Vector3::zero(),
+                                    /*showNotification=*/false, /*earned=*/false);
                     while (!u->FullPaid() && u->PayFromBalance() > 0) {
                     }
                 }

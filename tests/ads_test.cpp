@@ -217,7 +217,8 @@ TEST_F(AdsTest, NoCadenceOnLevelZero) {
 TEST_F(AdsTest, CountdownStartsAfterThePeriodInRealTimeEvenWhilePaused) {
     levels->RestoreLevel(1);
     StartAds();
-    game->PauseGame(true, true);  // another panel pauses the game: real time still counts
+    // Another panel pauses the game: real time still counts.
+    game->PauseGame(/*pause=*/true, /*playMusic=*/true);
     RunReal(150);
     EXPECT_TRUE(game->Paused());
     RunReal(148);

@@ -190,7 +190,7 @@ TEST_F(AIQueries, ACarriedItemGoesToTheNearestShelfWithRoomElseToTheTrash) {
     nearShelf->MutableProjObjects().clear();
 
     BasicCollector* holder = Make("Holder", Source({0, 0, 0}, {apple->Name()}));
-    holder->AddCollectible(item, true, false, true);
+    holder->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
     holder->DropAllItems();
     ASSERT_TRUE(item->Fallen());
     EXPECT_EQ(registry->GetWorkerCollectorFor(item, worker), bin) << "a fallen item is trash";

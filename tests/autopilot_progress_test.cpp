@@ -79,7 +79,7 @@ protected:
     void SetBalance(float value) {
         PlayerManager* money = PlayerManager::I();
         if (money->CollectedMoney() > 0) money->RemoveMoney(money->CollectedMoney(), {}, false);
-        money->AddMoney(value, {}, false, false);
+        money->AddMoney(value, {}, /*showNotification=*/false, /*earned=*/false);
     }
     // One frame: the autopilot sets the controls, the engine runs.
     void Frame() {

@@ -55,7 +55,9 @@ protected:
             while (!shelf->IsFull()) {
                 Collectible* item =
                     so->Spawn(shelf->transform()->position(), sv::Quaternion::identity());
-                ASSERT_NE(shelf->AddCollectible(item, true, false, true), nullptr);
+                ASSERT_NE(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                                /*ignoreLimits=*/true),
+                          nullptr);
             }
         }
         visitors->SetBotsCount(3);

@@ -184,7 +184,7 @@ TEST_F(BotManagerTest, PriceTargetAndMaximumFollowTheRules) {
 TEST_F(BotManagerTest, HiringPaysOneStepMoreEachTime) {
     manager->SetPricePerCharacter(30);
     money->RemoveMoney(money->CollectedMoney(), {}, false);
-    money->AddMoney(100, {}, false, false);
+    money->AddMoney(100, {}, /*showNotification=*/false, /*earned=*/false);
     const float start = money->CollectedMoney();
     ASSERT_FLOAT_EQ(start, 100);
     EXPECT_TRUE(manager->IncreasePopulation());   // 30
@@ -196,7 +196,7 @@ TEST_F(BotManagerTest, HiringPaysOneStepMoreEachTime) {
 
 TEST_F(BotManagerTest, TheTimerRaisesThePopulation) {
     manager->SetPricePerCharacter(1);
-    money->AddMoney(100, {}, false, false);
+    money->AddMoney(100, {}, /*showNotification=*/false, /*earned=*/false);
     manager->SetSpawnWithTimer(true, 2);
     Steps(int(1.9f / kDt));
     EXPECT_EQ(manager->TargetCount(), 0);

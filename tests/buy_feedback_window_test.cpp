@@ -119,7 +119,8 @@ TEST_F(BuyFeedbackWindow, AnUnaffordableButtonLooksDisabledAndAPressShakesAndBuz
     EXPECT_EQ(workers->TargetCount(), before) << "nothing was bought";
 
     // With the money the same button buys.
-    money->AddMoney(workers->Price(), sv::Vector3::zero(), false, false);
+    money->AddMoney(workers->Price(), sv::Vector3::zero(), /*showNotification=*/false,
+                    /*earned=*/false);
     window.Frames(2, kDt);
     EXPECT_TRUE(hire->interactable());
     Click(hire);

@@ -162,7 +162,9 @@ protected:
     void Serve(Counter& c, const std::vector<CollectibleSO*>& basket) {
         c.box->AddVisitorToQueue(shoppers[0]);
         for (CollectibleSO* so : basket)
-            ASSERT_NE(c.input->AddCollectible(Spawn(so), true, false, true), nullptr);
+            ASSERT_NE(c.input->AddCollectible(Spawn(so), /*force=*/true, /*playSound=*/false,
+                                              /*ignoreLimits=*/true),
+                      nullptr);
     }
 
     size_t Sounds(const std::function<bool(const std::string&)>& clip) {
@@ -283,7 +285,9 @@ TEST_F(CheckoutTest, TheTillSoundsPlayAtTheScannerQuietly) {
 
 TEST_F(CheckoutTest, WithoutAShopperInTheQueueProductsWait) {
     Counter& k = MakeCounter(false);
-    ASSERT_NE(k.input->AddCollectible(Spawn(apple), true, false, true), nullptr);
+    ASSERT_NE(k.input->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true),
+              nullptr);
     Run(2, kDt);
     EXPECT_TRUE(In(k, k.machine->Idle()));
     EXPECT_EQ(k.input->Count(), 1);
@@ -315,7 +319,9 @@ TEST_F(CheckoutTest, AnInputEmptiedEarlyIsChargedAndTheRestIsASecondBill) {
     Serve(k, {apple});
     Run(1.0, kDt);
     EXPECT_FLOAT_EQ(money->CollectedMoney(), 82);
-    ASSERT_NE(k.input->AddCollectible(Spawn(melon), true, false, true), nullptr);
+    ASSERT_NE(k.input->AddCollectible(Spawn(melon), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true),
+              nullptr);
     Run(1.0, kDt);
     EXPECT_FLOAT_EQ(money->CollectedMoney(), 90);
     EXPECT_EQ(notifications, (std::vector<float>{2, 8}));
@@ -506,15 +512,21 @@ TEST_F(CheckoutTest, ProductsLieInARowOnTheInputAndMoneyPilesUp) {
     std::vector<Collectible*> row;
     for (int i = 0; i < 5; ++i) {
         row.push_back(Spawn(feather));  // width 1
-        ASSERT_NE(k.input->AddCollectible(row.back(), true, false, false), nullptr);
+        ASSERT_NE(k.input->AddCollectible(row.back(), /*force=*/true, /*playSound=*/false,
+                                          /*ignoreLimits=*/false),
+                  nullptr);
     }
     k.input->UpdateCollectiblesPosition(true);
     // Newest first at the origin, then one width further each.
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(row[size_t(4 - i)]->transform()->localPosition().x, float(i), 1e-4f) << i;
     for (int i = 0; i < 3; ++i)
-        ASSERT_NE(k.input->AddCollectible(Spawn(feather), true, false, false), nullptr);
-    EXPECT_EQ(k.input->AddCollectible(Spawn(feather), true, false, false), nullptr)
+        ASSERT_NE(k.input->AddCollectible(Spawn(feather), /*force=*/true, /*playSound=*/false,
+                                          /*ignoreLimits=*/false),
+                  nullptr);
+    EXPECT_EQ(k.input->AddCollectible(Spawn(feather), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/false),
+              nullptr)
         << "a ninth is refused";
     EXPECT_EQ(k.input->Limit(), 8);
 
@@ -524,7 +536,9 @@ TEST_F(CheckoutTest, ProductsLieInARowOnTheInputAndMoneyPilesUp) {
     std::vector<Collectible*> coins;
     for (CollectibleSO* so : {feather, apple, cola}) {  // heights 0.5, 1, 3; prices 1, 2, 3
         coins.push_back(Spawn(so));
-        ASSERT_NE(pile->AddCollectible(coins.back(), true, false, true), nullptr);
+        ASSERT_NE(pile->AddCollectible(coins.back(), /*force=*/true, /*playSound=*/false,
+                                       /*ignoreLimits=*/true),
+                  nullptr);
     }
     pile->UpdateCollectiblesPosition(true);
     EXPECT_NEAR(coins[2]->transform()->localPosition().y, 0, 1e-4f);
@@ -535,7 +549,7 @@ TEST_F(CheckoutTest, ProductsLieInARowOnTheInputAndMoneyPilesUp) {
 }
 
 TEST_F(CheckoutTest, ALockedCounterRegistersWhenUnlockedAndStandsStillWhenLockedAgain) {
-    Counter& k = MakeCounter(false, {}, false);
+    Counter& k = MakeCounter(/*requiresWorker=*/false, {}, /*active=*/false);
     k.box->SetEnabled(false);
     k.box->gameObject()->SetActive(true);
     Run(0.1, kDt);

@@ -111,7 +111,7 @@ TEST_F(CrowdStore, SteadyFramesWithEveryKindOfCharacterAllocateNothing) {
     thieves->SetSpawnDelay(0.5f);
     visitors->SetInactiveFactor(0);
     thieves->SetInactiveFactor(0);
-    money->AddMoney(1000, sv::Vector3::zero(), false, false);
+    money->AddMoney(1000, sv::Vector3::zero(), /*showNotification=*/false, /*earned=*/false);
     // Several visits each: every pooled character has been out, dressed, loaded and sent home.
     for (int i = 0; i < 12; ++i) {
         Restock();

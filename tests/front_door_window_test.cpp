@@ -358,7 +358,9 @@ TEST_F(FrontDoorWindow, TheVolumeSlidersFollowTheMouseAndSetTheGameVolumes) {
 
 TEST_F(FrontDoorWindow, LosingTheFocusPausesAndSavesAndGettingItBackResumes) {
     WalkAStep();
-    PlayerManager::I()->AddMoney(4321, sv::Vector3::zero(), false, false);  // 80 + 4321 = 4401
+    // 80 + 4321 = 4401
+    PlayerManager::I()->AddMoney(4321, sv::Vector3::zero(), /*showNotification=*/false,
+                                 /*earned=*/false);
     Frames(5);
     fs::remove(SaveFile());
     const double before = sv::Time::time();
@@ -493,7 +495,8 @@ TEST(ShelfPanelShippedWindow, AtALockedShelfThePanelShowsAndHoldingTheMousePays)
     EXPECT_TRUE(panel->Pressing()) << "the mouse holds the pay button";
     EXPECT_FLOAT_EQ(unlocker->PaidAmount(), 200);
     for (int sale = 0; sale < 2; ++sale) {
-        p.Money()->AddMoney(100, {}, false, true);  // sales come in while the button is held
+        // Sales come in while the button is held.
+        p.Money()->AddMoney(100, {}, /*showNotification=*/false, /*earned=*/true);
         frame();
     }
     EXPECT_FLOAT_EQ(unlocker->PaidAmount(), 400) << "held: pays as money comes in";
@@ -502,7 +505,7 @@ TEST(ShelfPanelShippedWindow, AtALockedShelfThePanelShowsAndHoldingTheMousePays)
     frame();
     frame();
     EXPECT_FALSE(panel->Pressing());
-    p.Money()->AddMoney(50, {}, false, true);
+    p.Money()->AddMoney(50, {}, /*showNotification=*/false, /*earned=*/true);
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_FLOAT_EQ(unlocker->PaidAmount(), 400) << "let go: no more payments";
     engine.render().SetBackend(nullptr);

@@ -32,7 +32,7 @@ class PauseTest : public ::testing::Test {
 };
 
 TEST_F(PauseTest, PauseTakesEffectOneFrameLater) {
-    game->PauseGame(true, false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
     EXPECT_FLOAT_EQ(sv::Time::timeScale(), 1.0f);
     EXPECT_FALSE(game->Paused());
     EXPECT_TRUE(sounds->Muted()) << "the music mute is immediate";
@@ -48,7 +48,7 @@ TEST_F(PauseTest, ATweenKeepsRealSpeedThroughTheFrameThePauseTakesHold) {
     float value = 0;
     engine.tweens().To(0.0f, 1.0f, 1.0f, [&value](float v) { value = v; });
     engine.Step(0.016f);
-    game->PauseGame(true, false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
     engine.Step(0.016f);  // the pause takes hold during this frame's Update
     EXPECT_TRUE(game->Paused());
     EXPECT_NEAR(value, 0.032f, 0.002f);
@@ -57,8 +57,8 @@ TEST_F(PauseTest, ATweenKeepsRealSpeedThroughTheFrameThePauseTakesHold) {
 }
 
 TEST_F(PauseTest, TwoPausesInOneFrameBothApplyTheSameValues) {
-    game->PauseGame(true, false);
-    game->PauseGame(true, false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
     engine.Step(0.016f);
     EXPECT_FLOAT_EQ(sv::Time::timeScale(), 0.01f);
     EXPECT_FLOAT_EQ(engine.tweens().GlobalTimeScale(), 100.0f);
@@ -70,16 +70,16 @@ TEST_F(PauseTest, TwoPausesInOneFrameBothApplyTheSameValues) {
 // the pause has taken hold: the game must end up running, not stuck slowed down.
 TEST_F(PauseTest, AResumeAskedForWhileThePauseIsOnItsWayWins) {
     for (int framesBetween : {0, 1}) {
-        game->PauseGame(true, false);
+        game->PauseGame(/*pause=*/true, /*playMusic=*/false);
         for (int i = 0; i < framesBetween; ++i) engine.Step(0.016f);
-        game->PauseGame(false, true);
+        game->PauseGame(/*pause=*/false, /*playMusic=*/true);
         for (int i = 0; i < 30; ++i) engine.Step(0.016f);  // half a second
         EXPECT_FLOAT_EQ(sv::Time::timeScale(), 1.0f) << framesBetween << " frames between";
         EXPECT_FLOAT_EQ(engine.tweens().GlobalTimeScale(), 1.0f) << framesBetween;
         EXPECT_FALSE(game->Paused()) << framesBetween;
         EXPECT_FALSE(sounds->Muted()) << framesBetween;
     }
-    game->PauseGame(true, false);  // and a pause on its own still pauses
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);  // and a pause on its own still pauses
     engine.Step(0.016f);
     EXPECT_TRUE(game->Paused());
     EXPECT_FLOAT_EQ(sv::Time::timeScale(), 0.01f);
@@ -87,7 +87,7 @@ TEST_F(PauseTest, AResumeAskedForWhileThePauseIsOnItsWayWins) {
 
 TEST_F(PauseTest, ResumeWhileRunningOnlyUnmutes) {
     sounds->EnableSound(false);
-    game->PauseGame(false, true);
+    game->PauseGame(/*pause=*/false, /*playMusic=*/true);
     engine.Step(0.016f);
     EXPECT_FLOAT_EQ(sv::Time::timeScale(), 1.0f);
     EXPECT_FALSE(sounds->Muted());
@@ -95,12 +95,12 @@ TEST_F(PauseTest, ResumeWhileRunningOnlyUnmutes) {
 }
 
 TEST_F(PauseTest, UnmutingAfterAPauseRestartsTheOutputOnce) {
-    game->PauseGame(true, false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
     engine.Step(0.016f);
     EXPECT_EQ(Resets(), 0u);
-    game->PauseGame(false, true);
+    game->PauseGame(/*pause=*/false, /*playMusic=*/true);
     EXPECT_EQ(Resets(), 1u);
-    game->PauseGame(false, true);
+    game->PauseGame(/*pause=*/false, /*playMusic=*/true);
     EXPECT_EQ(Resets(), 1u) << "resuming twice restarts the output only the first time";
     // The resume waits 0.001 s of game time, which at the paused scale is a few frames.
     for (int i = 0; i < 8; ++i) engine.Step(0.016f);
@@ -113,7 +113,7 @@ TEST_F(PauseTest, MissingSoundManagerEndsThePauseAndKeepsTheOldState) {
     engine.scene().Destroy(sounds);
     engine.Step(0.016f);
     ASSERT_EQ(SoundsManager::I(), nullptr);
-    game->PauseGame(true, false);
+    game->PauseGame(/*pause=*/true, /*playMusic=*/false);
     engine.Step(0.016f);
     engine.Step(0.016f);
     EXPECT_FALSE(game->Paused());

@@ -87,7 +87,8 @@ TEST_F(GeneratorTest, ACycleMakesItemsAtTheSupplyPaceUpToTheLimitThenIdles) {
     // The player takes one: the next tick starts a cycle and the generator is full again.
     auto* hands = scene().CreateGameObject("Hands")->AddComponent<HandsCollector>();
     testing::SetField(hands, "_acceptedAll", true);
-    ASSERT_NE(hands->MoveFrom(gen, false, false, false), nullptr);
+    ASSERT_NE(hands->MoveFrom(gen, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     Step();
     EXPECT_TRUE(Producing());
     Step(kCycleFrames);
@@ -111,7 +112,10 @@ class GeneratorLimit : public GeneratorTest, public ::testing::WithParamInterfac
 TEST_P(GeneratorLimit, MakesItemsOnlyUntilTheLimit) {
     const LimitCase& c = GetParam();
     GeneratorShelf* gen = MakeGenerator(c.limit);
-    for (int i = 0; i < c.alreadyHeld; ++i) ASSERT_NE(gen->AddCollectible(Spawn("test.apple"), true, false, true), nullptr);
+    for (int i = 0; i < c.alreadyHeld; ++i)
+        ASSERT_NE(gen->AddCollectible(Spawn("test.apple"), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true),
+                  nullptr);
     Step((c.limit + 2) * kCycleFrames);
     EXPECT_EQ(gen->Count(), std::max(c.alreadyHeld, c.limit));
     EXPECT_EQ(static_cast<int>(pool().TakenCount()) - c.alreadyHeld, c.expectedMade);

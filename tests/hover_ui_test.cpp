@@ -358,7 +358,7 @@ TEST_F(HoverUITest, TheBalanceCounterShowsTheSmoothedBalance) {
     counter->text = text;
     Frames(1);
     EXPECT_EQ(text->text(), "80");
-    money->AddMoney(2420, {}, false, true);
+    money->AddMoney(2420, {}, /*showNotification=*/false, /*earned=*/true);
     Frames(1);
     const float shown = money->CollectedMoneyVisualValue();
     EXPECT_GT(shown, 80);

@@ -137,7 +137,8 @@ TEST_F(RegistryTest, CounterFollowsAddsAndRemovalsOnShopperShelvesOnly) {
     // A shopper moving an item between two shopper shelves leaves the total unchanged.
     auto* other = ShopperShelf("other");
     Run(0.3);
-    ASSERT_NE(other->MoveFrom(shelf, false, false, false), nullptr);
+    ASSERT_NE(other->MoveFrom(shelf, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     EXPECT_EQ(registry->AvailableCollectiblesCounter(), 3);
     ExpectCounterExact("after a move");
 }
@@ -145,7 +146,7 @@ TEST_F(RegistryTest, CounterFollowsAddsAndRemovalsOnShopperShelvesOnly) {
 TEST_F(RegistryTest, TheFirstCounterUpdateMakesTheMaximumAtLeastOne) {
     auto* shelf = ShopperShelf("shelf");
     Collectible* item = Spawn(apple);
-    shelf->AddCollectible(item, true, false, true);
+    shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
     shelf->RemoveCollectible(item);
     EXPECT_EQ(registry->AvailableCollectiblesCounter(), 0);
     EXPECT_EQ(registry->MaxAvailableCollectiblesCounter(), 1);
@@ -194,7 +195,9 @@ TEST_F(RegistryTest, RestoringShelvesInAnyOrderCountsEachItemOnce) {
         SCOPED_TRACE(c.what);
         const int before = registry->AvailableCollectiblesCounter();
         auto restore = [&](Collector* shelf, int n) {
-            for (int i = 0; i < n; ++i) shelf->AddCollectible(Spawn(apple), true, false, true);
+            for (int i = 0; i < n; ++i)
+                shelf->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true);
         };
         auto* shelf = ShopperShelf("restored", apple, false);
         switch (c.order) {
@@ -240,18 +243,27 @@ TEST_F(RegistryTest, CounterStaysExactUnderRandomTraffic) {
     for (int i = 0; i < 500; ++i) {
         TestContainer* s = shelves[size_t(sv::Random::Range(0, 3))];
         switch (sv::Random::Range(0, 6)) {
-            case 0: s->AddCollectible(Spawn(apple), true, false, true); break;
+            case 0:
+                s->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/true);
+                break;
             case 1:
                 if (!s->IsEmpty()) s->DeleteCollectible(s->Objects()[0]);
                 break;
-            case 2: s->MoveFrom(stock, true, false, true); break;
-            case 3: stock->MoveFrom(s, true, false, true); break;
+            case 2:
+                s->MoveFrom(stock, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
+                break;
+            case 3:
+                stock->MoveFrom(s, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
+                break;
             case 4: s->gameObject()->SetActive(!s->gameObject()->activeSelf()); break;
             case 5:
                 if (!s->IsEmpty()) s->DropAllItems();
                 break;
         }
-        if (i % 7 == 0) stock->AddCollectible(Spawn(apple), true, false, true);
+        if (i % 7 == 0)
+            stock->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/true);
         ASSERT_EQ(registry->AvailableCollectiblesCounter(), registry->CountAvailableCollectibles()) << "step " << i;
         if (i % 50 == 0) engine.Step(0.02f);
     }

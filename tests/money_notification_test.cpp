@@ -66,7 +66,7 @@ TEST_F(NotificationTest, AnAmountReadsAsWholeMoneyWithTheCoinInItsColour) {
 
 TEST_F(NotificationTest, AGainShowsRisesHidesAndGoesBackToThePool) {
     const size_t takenBefore = engine.pool().TakenCount();
-    money->AddMoney(10, {1, 0, 2}, true, true);
+    money->AddMoney(10, {1, 0, 2}, /*showNotification=*/true, /*earned=*/true);
     std::vector<MoneyNotification*> shown = Shown();
     ASSERT_EQ(shown.size(), 1u);
     MoneyNotification* label = shown[0];
@@ -101,9 +101,15 @@ TEST_F(NotificationTest, WhichChangesShowANotification) {
         std::vector<std::string> texts;
     };
     const std::vector<Case> cases = {
-        {"gain shown", [&] { money->AddMoney(7, {}, true, true); }, {"7<sprite=0>"}},
-        {"gain silent", [&] { money->AddMoney(7, {}, false, true); }, {}},
-        {"zero gain", [&] { money->AddMoney(0, {}, true, true); }, {}},
+        {"gain shown",
+         [&] { money->AddMoney(7, {}, /*showNotification=*/true, /*earned=*/true); },
+         {"7<sprite=0>"}},
+        {"gain silent",
+         [&] { money->AddMoney(7, {}, /*showNotification=*/false, /*earned=*/true); },
+         {}},
+        {"zero gain",
+         [&] { money->AddMoney(0, {}, /*showNotification=*/true, /*earned=*/true); },
+         {}},
         {"spending shown",
          [&] { EXPECT_TRUE(money->RemoveMoney(25, {}, true)); },
          {"-25<sprite=0>"}},
@@ -121,11 +127,11 @@ TEST_F(NotificationTest, WhichChangesShowANotification) {
 }
 
 TEST_F(NotificationTest, AReusedLabelStartsAgainFromItsNewPlace) {
-    money->AddMoney(1, {0, 0, 0}, true, true);
+    money->AddMoney(1, {0, 0, 0}, /*showNotification=*/true, /*earned=*/true);
     MoneyNotification* first = Shown().at(0);
     Run(1.6, kDt);
     ASSERT_TRUE(Shown().empty());
-    money->AddMoney(2, {5, 10, 5}, true, true);
+    money->AddMoney(2, {5, 10, 5}, /*showNotification=*/true, /*earned=*/true);
     ASSERT_EQ(Shown().size(), 1u);
     MoneyNotification* second = Shown()[0];
     EXPECT_EQ(second, first) << "the pool hands the same label out again";
@@ -142,7 +148,7 @@ TEST_F(NotificationTest, WithoutATemplateAmountsAreStillAnnounced) {
     std::vector<float> heard;
     money->MoneyNotificationRequested.AddListener(
         [&](float v, sv::Vector3) { heard.push_back(v); });
-    money->AddMoney(3, {}, true, true);
+    money->AddMoney(3, {}, /*showNotification=*/true, /*earned=*/true);
     EXPECT_EQ(heard, std::vector<float>{3});
     EXPECT_TRUE(Shown().empty());
 }
@@ -181,7 +187,9 @@ TEST_F(BankTest, AnItemPaysItsPriceAtOnceAndLeavesASecondLater) {
 
     const size_t takenBefore = engine.pool().TakenCount();
     Collectible* item = Spawn(melon);  // price 8
-    ASSERT_EQ(bank->AddCollectible(item, false, false, false), item);
+    ASSERT_EQ(
+        bank->AddCollectible(item, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+        item);
     EXPECT_FLOAT_EQ(money->CollectedMoney(), 88);
     EXPECT_FLOAT_EQ(money->EarnedMoney(), 8) << "counts as earned";
     Run(0.9, kDt);
@@ -197,7 +205,9 @@ TEST_F(BankTest, TheLabelCountsUpTowardTheNewBalance) {
     ASSERT_FALSE(marker.texts.empty());
     EXPECT_EQ(marker.texts.back(), "80");
     EXPECT_EQ(bank->DisplayValue(), 80);
-    for (int i = 0; i < 5; ++i) bank->AddCollectible(Spawn(melon), true, false, true);  // +40
+    for (int i = 0; i < 5; ++i)  // +40
+        bank->AddCollectible(Spawn(melon), /*force=*/true, /*playSound=*/false,
+                             /*ignoreLimits=*/true);
     Run(3, kDt);
     EXPECT_EQ(marker.texts.back(), "120");
     // On the way it showed values in between, each once.
@@ -205,7 +215,7 @@ TEST_F(BankTest, TheLabelCountsUpTowardTheNewBalance) {
     for (size_t i = 1; i < marker.texts.size(); ++i) {
         EXPECT_LT(std::stoi(marker.texts[i - 1]), std::stoi(marker.texts[i]));
     }
-    money->AddMoney(0.9f, {}, false, false);
+    money->AddMoney(0.9f, {}, /*showNotification=*/false, /*earned=*/false);
     Run(2, kDt);
     EXPECT_EQ(bank->DisplayValue(), 120) << "120.9 shows as 120";
 }
@@ -216,7 +226,8 @@ TEST_F(BankTest, ItemsAfterTheFirstShareOnePlace) {
     std::vector<Collectible*> items;
     for (int i = 0; i < 3; ++i) {
         items.push_back(Spawn(apple, {3, 0, 0}));
-        bank->AddCollectible(items.back(), true, false, true);
+        bank->AddCollectible(items.back(), /*force=*/true, /*playSound=*/false,
+                             /*ignoreLimits=*/true);
     }
     Run(0.7, kDt);  // the glide settles well before the items leave
     // Newest first: index 0 aims at the offset, every other item at twice the offset.
@@ -240,7 +251,7 @@ TEST_F(StoreTest, TheDisplayedBalanceLandsExactlyOnTheBalance) {
         money->RestoreMoney(c.balance, 0);
         money->InitializeStartup();  // a loaded balance is shown at once
         ASSERT_EQ(money->CollectedMoneyVisualValue(), c.balance);
-        money->AddMoney(c.gain, {}, false, false);
+        money->AddMoney(c.gain, {}, /*showNotification=*/false, /*earned=*/false);
         Run(6, kDt);
         EXPECT_EQ(money->CollectedMoneyVisualValue(), money->CollectedMoney()) << c.balance << " + " << c.gain;
     }

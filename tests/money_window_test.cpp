@@ -84,7 +84,9 @@ protected:
         for (int i = 0; i < 10; ++i) {
             Collectible* item =
                 so->Spawn(shelf->transform()->position(), sv::Quaternion::identity());
-            ASSERT_NE(shelf->AddCollectible(item, true, false, true), nullptr);
+            ASSERT_NE(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                            /*ignoreLimits=*/true),
+                      nullptr);
         }
         shelf->UpdateCollectiblesPosition(true);
     }

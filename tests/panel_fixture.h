@@ -204,12 +204,13 @@ public:
     void SetBalance(float value) {
         PlayerManager* money = Money();
         if (money->CollectedMoney() > 0) money->RemoveMoney(money->CollectedMoney(), {}, false);
-        money->AddMoney(value, {}, false, false);
+        money->AddMoney(value, {}, /*showNotification=*/false, /*earned=*/false);
     }
     void Carry(const char* product, int n) {
         for (int i = 0; i < n; ++i) {
             Collectible* item = Product(product)->Spawn({}, sv::Quaternion::identity(), nullptr);
-            Hands()->AddCollectible(item, true, false, true);
+            Hands()->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                    /*ignoreLimits=*/true);
         }
     }
 

@@ -91,7 +91,9 @@ protected:
     void Fill(CollectibleSO* so, int n) {
         for (int i = 0; i < n; ++i) {
             Collectible* item = so->Spawn({}, sv::Quaternion::identity());
-            ASSERT_NE(shelf->AddCollectible(item, true, false, false), nullptr);
+            ASSERT_NE(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                            /*ignoreLimits=*/false),
+                      nullptr);
         }
     }
     // Frames of 20 ms real time until `seconds` of real time have passed.
@@ -118,7 +120,7 @@ protected:
 TEST_F(StoreSaveTest, TheFirstStartIsANewGameAndThirtySecondsOfPlayWriteTheSave) {
     Start();
     EXPECT_FLOAT_EQ(PlayerManager::I()->CollectedMoney(), PlayerManager::kStartingMoney);
-    PlayerManager::I()->AddMoney(20, {}, false, true);
+    PlayerManager::I()->AddMoney(20, {}, /*showNotification=*/false, /*earned=*/true);
     Run(29.5);
     saves->WaitForBackgroundSaves();
     EXPECT_FALSE(Exists(SavePath())) << "not before 30 s";
@@ -134,7 +136,7 @@ TEST_F(StoreSaveTest, TheFirstStartIsANewGameAndThirtySecondsOfPlayWriteTheSave)
 
 TEST_F(StoreSaveTest, ThePeriodicSaveCountsGameTimeSoItStretchesWhileThePauseIsOn) {
     Start();
-    GameManager::I()->PauseGame(true, true);
+    GameManager::I()->PauseGame(/*pause=*/true, /*playMusic=*/true);
     Run(0.1);
     ASSERT_FLOAT_EQ(sv::Time::timeScale(), GameManager::kPausedTimeScale);
     Run(60);  // a minute of real time is 0.6 s of game time
@@ -142,7 +144,7 @@ TEST_F(StoreSaveTest, ThePeriodicSaveCountsGameTimeSoItStretchesWhileThePauseIsO
     EXPECT_FALSE(Exists(SavePath()));
     EXPECT_NEAR(SaveManager::I()->timer, 0.6, 0.05);
 
-    GameManager::I()->PauseGame(false, true);
+    GameManager::I()->PauseGame(/*pause=*/false, /*playMusic=*/true);
     Run(30);
     saves->WaitForBackgroundSaves();
     EXPECT_TRUE(Exists(SavePath()));
@@ -150,10 +152,10 @@ TEST_F(StoreSaveTest, ThePeriodicSaveCountsGameTimeSoItStretchesWhileThePauseIsO
 
 TEST_F(StoreSaveTest, PausingAndResumingTheApplicationSaveAtOnce) {
     Start();
-    PlayerManager::I()->AddMoney(5, {}, false, false);
+    PlayerManager::I()->AddMoney(5, {}, /*showNotification=*/false, /*earned=*/false);
     engine.SetApplicationPaused(true);  // switching away from the game
     ASSERT_TRUE(Exists(SavePath())) << "written before the call returns";
-    PlayerManager::I()->AddMoney(10, {}, false, false);
+    PlayerManager::I()->AddMoney(10, {}, /*showNotification=*/false, /*earned=*/false);
     engine.SetApplicationPaused(false);
     Start();
     EXPECT_FLOAT_EQ(PlayerManager::I()->CollectedMoney(), 95)
@@ -284,7 +286,7 @@ TEST_F(StoreSaveTest, ASaverWithoutAContainerRemovesItsObject) {
 
 TEST_F(StoreSaveTest, ResetDeletesTheSaveAndThePreferencesAndReloadsAFreshStore) {
     Start();
-    PlayerManager::I()->AddMoney(500, {}, false, true);
+    PlayerManager::I()->AddMoney(500, {}, /*showNotification=*/false, /*earned=*/true);
     Fill(Product("test.apple"), 3);
     prefs->SetInt("quality", 2);
     ASSERT_TRUE(prefs->Save());
@@ -293,7 +295,7 @@ TEST_F(StoreSaveTest, ResetDeletesTheSaveAndThePreferencesAndReloadsAFreshStore)
     ASSERT_TRUE(Exists(SavePath()) && Exists(PrefsPath()) && Exists(data.File("SaveFile.es3.bak")));
 
     // The settings panel is open: the game is paused. And the periodic save is due this frame.
-    GameManager::I()->PauseGame(true, true);
+    GameManager::I()->PauseGame(/*pause=*/true, /*playMusic=*/true);
     Run(0.1);
     ASSERT_FLOAT_EQ(sv::Time::timeScale(), GameManager::kPausedTimeScale);
     SaveManager::I()->timer = 1000;

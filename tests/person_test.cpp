@@ -293,7 +293,7 @@ TEST_F(PersonTest, SetUpDressesInTheDefaultCostume) {
 }
 
 TEST_F(PersonTest, WithoutAudioOrDustTheCharacterStillWalks) {
-    Character c = Make(true, false, false);
+    Character c = Make(/*dressed=*/true, /*dust=*/false, /*audio=*/false);
     EXPECT_EQ(c.person->Particles(), nullptr);
     EXPECT_EQ(c.person->Audio(), nullptr);
     c.walker->speed = 4;

@@ -248,7 +248,7 @@ TEST_F(PhysicsBodyTest, SwitchingKinematicMidFallStopsItAndItFollowsItsTransform
 TEST_F(PhysicsBodyTest, KinematicBodyWithoutCollidersLeavesBulletUntilItHasOneAgain) {
     const size_t baseline = world().objectCount();  // the floor
     GameObject* item = Box("item", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
-    Rigidbody* rb = Body(item, true, false);
+    Rigidbody* rb = Body(item, /*kinematic=*/true, /*gravity=*/false);
     Collider* collider = item->GetComponent<BoxCollider>();
     EXPECT_EQ(world().objectCount(), baseline + 1);
 
@@ -300,7 +300,7 @@ TEST_F(PhysicsBodyTest, KinematicBodySweepingThroughPushesADynamicOne) {
     Body(crate);
     Steps(30);
     GameObject* paddle = Box("paddle", {-3, 0.5f, 0}, {0.5f, 1, 2});
-    Body(paddle, true, false);
+    Body(paddle, /*kinematic=*/true, /*gravity=*/false);
     for (int i = 0; i < 100; ++i) {  // 1.5 m/s along +x for two seconds
         paddle->transform()->Translate({1.5f * kDt, 0, 0});
         Steps(1);
@@ -318,7 +318,7 @@ class PhysicsDragTest : public PhysicsTest, public ::testing::WithParamInterface
 
 TEST_P(PhysicsDragTest, DragSlowsAFreeBody) {
     GameObject* go = Box("puck", {0, 10, 0});
-    Rigidbody* rb = Body(go, false, false);
+    Rigidbody* rb = Body(go, /*kinematic=*/false, /*gravity=*/false);
     rb->SetDrag(GetParam().drag);
     rb->SetVelocity({1, 0, 0});
     Steps(50);
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(PhysicsDrag, PhysicsDragTest,
 
 TEST_F(PhysicsTest, ForceAcceleratesByMass) {
     GameObject* go = Box("sled", {0, 10, 0});
-    Rigidbody* rb = Body(go, false, false);
+    Rigidbody* rb = Body(go, /*kinematic=*/false, /*gravity=*/false);
     rb->SetMass(2);
     go->AddComponent<Pusher>()->force = {10, 0, 0};
     Steps(50);
@@ -343,7 +343,7 @@ TEST_F(PhysicsTest, VelocitySetBeforeTheBodyIsInTheWorldIsKept) {
     GameObject* holder = scene().CreateGameObject("holder");
     holder->SetActive(false);
     GameObject* go = Box("thrown", {0, 10, 0}, Vector3::one(), false, holder->transform());
-    Rigidbody* rb = Body(go, false, false);
+    Rigidbody* rb = Body(go, /*kinematic=*/false, /*gravity=*/false);
     rb->SetVelocity({0, 0, 3});
     holder->SetActive(true);
     Steps(50);
@@ -425,7 +425,7 @@ protected:
         zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
         zoneLog = Recorder(zone);
         mover = Box("mover", {5, 0, 0});
-        Body(mover, true, false);
+        Body(mover, /*kinematic=*/true, /*gravity=*/false);
         moverLog = Recorder(mover);
         Steps(1);
     }
@@ -595,7 +595,7 @@ TEST_F(PhysicsTest, TriggerHearsTheColliderPartThatEnteredAndTheBodyObjectHearsT
     GameObject* zone = Box("zone", {3, 0, 0}, {1, 1, 1}, true);
     ContactRecorder* zoneLog = Recorder(zone);
     GameObject* cart = scene().CreateGameObject("cart");
-    Body(cart, true, false);
+    Body(cart, /*kinematic=*/true, /*gravity=*/false);
     ContactRecorder* cartLog = Recorder(cart);
     GameObject* near = Box("near", {0, 0, 0}, Vector3::one(), false, cart->transform());
     GameObject* far = Box("far", {3, 0, 0}, Vector3::one(), false, cart->transform());
@@ -739,8 +739,9 @@ protected:
     GameObject* Make(const std::string& name, Kind k, Vector3 at) {
         const bool trigger = k == Kind::StaticTrigger || k == Kind::KinematicTrigger;
         GameObject* go = Box(name, at, Vector3::one(), trigger);
-        if (k == Kind::Kinematic || k == Kind::KinematicTrigger) Body(go, true, false);
-        if (k == Kind::Dynamic) Body(go, false, false);
+        if (k == Kind::Kinematic || k == Kind::KinematicTrigger)
+            Body(go, /*kinematic=*/true, /*gravity=*/false);
+        if (k == Kind::Dynamic) Body(go, /*kinematic=*/false, /*gravity=*/false);
         return go;
     }
 };
@@ -791,7 +792,7 @@ protected:
         ball->AddComponent<SphereCollider>()->SetRadius(1);
         GameObject* crate = scene().CreateGameObject("crate");  // a body with a part below it
         crate->transform()->SetPosition({0, 0, 6});
-        Body(crate, true, false);
+        Body(crate, /*kinematic=*/true, /*gravity=*/false);
         Box("crate_part", {0, 0, 6}, {2, 2, 2}, false, crate->transform());
     }
 };
@@ -944,7 +945,7 @@ TEST_F(PhysicsTest, SteadyStateStepsAllocateNothing) {
         box->AddComponent<ContactCounter>();
     }
     GameObject* held = Box("held", {10, 1, 0});
-    Body(held, true, false);
+    Body(held, /*kinematic=*/true, /*gravity=*/false);
     for (int i = 0; i < 300; ++i) {  // everything settles; lists and Bullet's pools grow once
         engine.Step(kDt);
         sv::Physics::Raycast({0, 10, 0}, Vector3::down(), 100);  // the first cast sizes a stack
@@ -978,7 +979,7 @@ TEST_F(PhysicsTest, CharactersComingAndGoingAllocateNothingOnceWarm) {
         capsule->SetCenter({0, 0.9f, 0});
         capsule->SetRadius(0.3f);
         capsule->SetHeight(1.8f);
-        Body(w, true, false);
+        Body(w, /*kinematic=*/true, /*gravity=*/false);
         walkers.push_back(w);
     }
     // Each walker crosses the zone, leaves the world at the far side and comes back at the start.

@@ -53,9 +53,11 @@ TEST_F(CollectorTest, ItemAcceptanceTable) {
             t._acceptsFallen = c.acceptsFallen;
         });
         Collectible* item = Spawn(apple);
-        if (c.fallen) item->ToggleActiveRigidbody(true, true);
+        if (c.fallen) item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);
         EXPECT_EQ(box->CanInteractWithCollectible(item), c.expected);
-        EXPECT_EQ(box->AddCollectible(item, true, false, false) == item, c.expected);
+        EXPECT_EQ(box->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/false) == item,
+                  c.expected);
         EXPECT_EQ(box->Count(), c.expected ? 1 : 0);
     }
 }
@@ -140,7 +142,9 @@ TEST_F(CollectorTest, WeightLimitAcceptsExactlyFullAndFlagsAnOverweightAddFor50m
     Run(0.3);
 
     Collectible* heavy = Spawn(melon);  // weight 2: 11 > 10
-    EXPECT_EQ(cart->AddCollectible(heavy, true, false, false), nullptr);
+    EXPECT_EQ(
+        cart->AddCollectible(heavy, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     EXPECT_TRUE(cart->ForceFull());
     EXPECT_TRUE(cart->IsFull());
     EXPECT_EQ(cart->Count(), 5) << "a refusal changes nothing else";
@@ -148,10 +152,11 @@ TEST_F(CollectorTest, WeightLimitAcceptsExactlyFullAndFlagsAnOverweightAddFor50m
 
     // While flagged, nothing can be pulled in without ignoring the limits, even forced, even a
     // light item.
-    EXPECT_FALSE(cart->AnyNewCollectibleCanBeAdded(true, false));
-    EXPECT_EQ(cart->MoveFrom(crate, true, false, false), nullptr);
+    EXPECT_FALSE(cart->AnyNewCollectibleCanBeAdded(/*force=*/true, /*ignoreLimits=*/false));
+    EXPECT_EQ(cart->MoveFrom(crate, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     EXPECT_EQ(crate->Count(), 1);
-    EXPECT_TRUE(cart->AnyNewCollectibleCanBeAdded(true, true));
+    EXPECT_TRUE(cart->AnyNewCollectibleCanBeAdded(/*force=*/true, /*ignoreLimits=*/true));
 
     // The flag drops 0.05 s after the check that raised it.
     const double raisedAt = sv::Time::time();
@@ -160,14 +165,20 @@ TEST_F(CollectorTest, WeightLimitAcceptsExactlyFullAndFlagsAnOverweightAddFor50m
     Run(0.03);
     EXPECT_FALSE(cart->ForceFull());
     EXPECT_LT(sv::Time::time() - raisedAt, 0.07);
-    EXPECT_NE(cart->MoveFrom(crate, false, false, false), nullptr);  // 9.25: fits
+    EXPECT_NE(cart->MoveFrom(crate, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);  // 9.25: fits
 
     Collectible* last = Spawn(apple);  // 9.25 + 1 > 10
-    EXPECT_EQ(cart->AddCollectible(last, true, false, false), nullptr);
+    EXPECT_EQ(
+        cart->AddCollectible(last, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     Run(0.06);
     cart->RemoveCollectible(cart->Objects()[0]);  // the feather goes: 9
     Run(0.25);
-    EXPECT_EQ(cart->AddCollectible(last, false, false, false), last) << "exactly 10 is not above 10";
+    EXPECT_EQ(
+        cart->AddCollectible(last, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+        last)
+        << "exactly 10 is not above 10";
     EXPECT_FLOAT_EQ(cart->CurrentCarriedWeight(), 10);
     EXPECT_FALSE(cart->IsFull());
 }
@@ -178,7 +189,9 @@ TEST_F(CollectorTest, IgnoringLimitsGetsPastTheWeightFlag) {
         t._maxCarriedWeight = 1;
     });
     Collectible* heavy = Spawn(melon);
-    EXPECT_EQ(cart->AddCollectible(heavy, false, false, true), heavy);
+    EXPECT_EQ(
+        cart->AddCollectible(heavy, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/true),
+        heavy);
     EXPECT_TRUE(cart->IsFull()) << "2 > 1";
 }
 
@@ -262,7 +275,7 @@ TEST_F(CollectorTest, ProjectedItemsCountForWillBeFullButNotForIsFull) {
     EXPECT_TRUE(shelf->WillBeFull());
     EXPECT_FALSE(shelf->IsFull());
     // An arriving projected item leaves the projected list.
-    shelf->AddCollectible(planned1, true, false, false);
+    shelf->AddCollectible(planned1, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     EXPECT_EQ(shelf->ProjObjects(), (std::vector<Collectible*>{planned2}));
     EXPECT_EQ(shelf->ProjCount(), 3);
 }
@@ -275,11 +288,19 @@ TEST_F(CollectorTest, ReadyAgainOneDelayAfterTheFirstOfTwoAdds) {
     auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
     ASSERT_FLOAT_EQ(box->ReadyToInteractDelay(), 0.2f);
     const double first = sv::Time::time();
-    ASSERT_NE(box->AddCollectible(Spawn(apple), false, false, false), nullptr);
+    ASSERT_NE(box->AddCollectible(Spawn(apple), /*force=*/false, /*playSound=*/false,
+                                  /*ignoreLimits=*/false),
+              nullptr);
     EXPECT_FALSE(box->Ready());
     Run(0.1);
-    EXPECT_EQ(box->AddCollectible(Spawn(apple), false, false, false), nullptr) << "not ready: refused";
-    ASSERT_NE(box->AddCollectible(Spawn(apple), true, false, false), nullptr) << "forced: accepted";
+    EXPECT_EQ(box->AddCollectible(Spawn(apple), /*force=*/false, /*playSound=*/false,
+                                  /*ignoreLimits=*/false),
+              nullptr)
+        << "not ready: refused";
+    ASSERT_NE(box->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/false),
+              nullptr)
+        << "forced: accepted";
     double readyAt = -1;
     while (sv::Time::time() - first < 0.35) {
         engine.Step(0.01f);
@@ -300,7 +321,8 @@ TEST_F(CollectorTest, WithoutForceAContainerTakesOneItemPerDelay) {
     // A mover that tries every frame for one second.
     const double start = sv::Time::time();
     while (sv::Time::time() - start < 1.0 - 1e-9) {
-        box->AddCollectible(Spawn(apple), false, false, false);
+        box->AddCollectible(Spawn(apple), /*force=*/false, /*playSound=*/false,
+                            /*ignoreLimits=*/false);
         engine.Step(0.01f);
     }
     EXPECT_EQ(box->Count(), 5) << "one every 0.2 s";
@@ -311,8 +333,12 @@ TEST_F(CollectorTest, AContainerDeactivatedWhileNotReadyIsReadyWhenItComesBack) 
         t._acceptedAll = true;
         t._maxCarriedWeight = 1;
     });
-    ASSERT_NE(box->AddCollectible(Spawn(apple), true, false, false), nullptr);  // readiness delay
-    ASSERT_EQ(box->AddCollectible(Spawn(melon), true, false, false), nullptr);  // weight flag
+    ASSERT_NE(box->AddCollectible(Spawn(apple), /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/false),
+              nullptr);  // readiness delay
+    ASSERT_EQ(box->AddCollectible(Spawn(melon), /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/false),
+              nullptr);  // weight flag
     ASSERT_FALSE(box->Ready());
     ASSERT_TRUE(box->ForceFull());
     box->gameObject()->SetActive(false);                    // the routines stop with it
@@ -334,8 +360,8 @@ TEST_F(CollectorTest, AddAndRemoveRaiseTheirEventsInOrder) {
         [&](int count, int shown) { log.push_back("change " + std::to_string(count) + "/" + std::to_string(shown)); });
     Collectible* a = Spawn(apple);
     Collectible* b = Spawn(cola);
-    box->AddCollectible(a, true, true, false);
-    box->AddCollectible(b, true, false, false);
+    box->AddCollectible(a, /*force=*/true, /*playSound=*/true, /*ignoreLimits=*/false);
+    box->AddCollectible(b, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     EXPECT_EQ(box->RemoveCollectible(a), a);
     EXPECT_EQ(box->RemoveCollectible(a), nullptr) << "no longer held";
     EXPECT_EQ(log, (std::vector<std::string>{"added 1", "change 1/1", "added 1", "change 2/2", "added -1",
@@ -350,8 +376,8 @@ TEST_F(CollectorTest, NewItemsGoInFrontUnlessConfiguredOtherwise) {
         });
         Collectible* a = Spawn(apple);
         Collectible* b = Spawn(apple);
-        box->AddCollectible(a, true, false, false);
-        box->AddCollectible(b, true, false, false);
+        box->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+        box->AddCollectible(b, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
         EXPECT_EQ(box->Objects(), front ? (std::vector<Collectible*>{b, a}) : (std::vector<Collectible*>{a, b}));
     }
 }
@@ -360,7 +386,7 @@ TEST_F(CollectorTest, HeldItemsAreParentedAndKeepTheirWorldPositionBothWays) {
     auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
     box->transform()->SetPosition({5, 0, 0});
     Collectible* item = Spawn(apple, {1, 2, 3});
-    box->AddCollectible(item, true, false, false);
+    box->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     EXPECT_EQ(item->transform()->parent(), box->transform());
     EXPECT_EQ(item->transform()->position(), (sv::Vector3{1, 2, 3}));
     EXPECT_FLOAT_EQ(item->LerpValue(), 0.5f) << "the jump starts at the container's jump height";
@@ -373,7 +399,7 @@ TEST_F(CollectorTest, DeletingAnItemReturnsItToThePool) {
     auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
     Collectible* item = Spawn(apple);
     Collectible* elsewhere = Spawn(apple);
-    box->AddCollectible(item, true, false, false);
+    box->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     const size_t taken = sv::ObjectPool::Get().TakenCount();
     box->DeleteCollectible(item);
     EXPECT_EQ(sv::ObjectPool::Get().TakenCount(), taken - 1);
@@ -411,9 +437,10 @@ TEST_F(CollectorTest, EnablingPlacesItemsInstantlyStackedFromIndexZero) {
     Collectible* a = Spawn(apple, {9, 9, 9});
     Collectible* c = Spawn(cola, {9, 9, 9});
     Collectible* m = Spawn(milk, {9, 9, 9});
-    box->AddCollectible(a, true, false, false);
-    box->AddCollectible(c, true, false, false);
-    box->AddCollectible(m, true, false, false);  // order now m, c, a
+    box->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    box->AddCollectible(c, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    box->AddCollectible(m, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    // The order is now m, c, a.
     box->gameObject()->SetActive(false);
     box->gameObject()->SetActive(true);
     EXPECT_EQ(m->transform()->localPosition(), (sv::Vector3{0, 0, 0}));
@@ -432,7 +459,7 @@ TEST_F(CollectorTest, AnimatedPlacementArcsIntoTheSlot) {
         t._collectibleScaler = {1.5f, 1.5f, 1.5f};
     });
     Collectible* item = Spawn(apple, {0, 4, 0});
-    box->AddCollectible(item, true, false, false);
+    box->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     // One frame of 0.02 s: step 0.14 of the way to slot + jump + offset.
     engine.Step(0.02f);
     const float stepClamped = Collectible::movetime * 0.02f;
@@ -465,7 +492,7 @@ TEST_F(CollectorTest, AnimatedPlacementTurnsTheItemToItsRestingRotation) {
     auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
     Collectible* item = Spawn(engine.assets().Get<CollectibleSO>("turned"));
     item->transform()->SetRotation(sv::Quaternion::Euler(0, 90, 0));
-    box->AddCollectible(item, true, false, false);
+    box->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     Run(0.7);
     box->RefreshPositionsUpdater();
     Run(0.7);
@@ -488,8 +515,8 @@ TEST_F(CollectorTest, OffScreenItemsArePlacedInOneStep) {
     EXPECT_FALSE(box->IsVisible());
     Collectible* a = Spawn(apple, {7, 7, 7});
     Collectible* b = Spawn(apple, {7, 7, 7});
-    box->AddCollectible(a, true, false, false);
-    box->AddCollectible(b, true, false, false);
+    box->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    box->AddCollectible(b, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     engine.Step(0.01f);
     EXPECT_EQ(b->transform()->localPosition(), (sv::Vector3{0, 0, 0}));
     EXPECT_EQ(a->transform()->localPosition(), (sv::Vector3{0, 1, 0}));
@@ -510,7 +537,7 @@ TEST_F(CollectorTest, AContainerWhoseRendererWasNeverSeenCountsAsOffScreen) {
     engine.Step(0.01f);
     EXPECT_FALSE(box->IsVisible());
     Collectible* a = Spawn(apple, {7, 7, 7});
-    box->AddCollectible(a, true, false, false);
+    box->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     engine.Step(0.01f);
     EXPECT_EQ(a->transform()->localPosition(), (sv::Vector3{0, 0, 0}));
 }
@@ -519,7 +546,7 @@ TEST_F(CollectorTest, OnlyTheRegistryTicksContainers) {
     auto* box = MakeContainer<TestContainer>("box", [](TestContainer& t) { t._acceptedAll = true; });
     EXPECT_EQ(box->Ticks(), 0);
     Collectible* item = Spawn(apple, {0, 3, 0});
-    box->AddCollectible(item, true, false, false);
+    box->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     registry->SetEnabled(false);  // the registry stops ticking
     Run(0.2);
     EXPECT_EQ(item->transform()->localPosition(), (sv::Vector3{0, 3, 0}));

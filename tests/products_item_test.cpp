@@ -168,8 +168,9 @@ TEST_F(ItemTest, PhysicsSwitchTable) {
 // is cleaned when the pool hands it out again.
 TEST_F(ItemTest, APickedUpDirtyItemStaysDirtyUntilThePoolHandsItOutAgain) {
     Collectible* item = Spawn(apple);
-    item->ToggleActiveRigidbody(true, true);   // falls
-    item->ToggleActiveRigidbody(false, true);  // picked up by a trash collector
+    item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);  // falls
+    // Picked up by a trash collector.
+    item->ToggleActiveRigidbody(/*value=*/false, /*makeDirty=*/true);
     EXPECT_TRUE(item->Fallen());
     EXPECT_FALSE(item->ItemCollider()->enabled());
     EXPECT_EQ(item->MeshRenderer()->material(), dirty);
@@ -190,9 +191,9 @@ TEST_F(ItemTest, APickedUpDirtyItemStaysDirtyUntilThePoolHandsItOutAgain) {
 
 TEST_F(ItemTest, DroppingAnAlreadyDirtyItemListsItAgain) {
     Collectible* item = Spawn(apple);
-    item->ToggleActiveRigidbody(true, true);
-    item->ToggleActiveRigidbody(false, true);
-    item->ToggleActiveRigidbody(true, true);
+    item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);
+    item->ToggleActiveRigidbody(/*value=*/false, /*makeDirty=*/true);
+    item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);
     EXPECT_EQ(catalogue->DirtyCollectibles(), (std::vector<Collectible*>{item, item}));
 }
 

@@ -61,8 +61,11 @@ TEST(ProductsSceneTest, ContainersAndManagersTakeTheirSceneFields) {
 
     Collectible* a = catalogue->GetCollectible(CollectibleName::Apple)->Spawn({}, sv::Quaternion::identity());
     Collectible* c = catalogue->GetCollectible(CollectibleName::Cola)->Spawn({}, sv::Quaternion::identity());
-    EXPECT_EQ(hands->AddCollectible(a, false, false, false), a);
-    EXPECT_EQ(hands->AddCollectible(c, true, false, false), nullptr) << "excluded";
+    EXPECT_EQ(
+        hands->AddCollectible(a, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false), a);
+    EXPECT_EQ(hands->AddCollectible(c, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr)
+        << "excluded";
     EXPECT_EQ(registry->AvailableCollectiblesCounter(), 1);
 }
 
@@ -85,11 +88,11 @@ TEST_F(StoreTest, ASteadyStateFrameAllocatesNothing) {
         shelf->RefreshPositionsUpdater();
         hands->RefreshPositionsUpdater();
         if (i % 2 == 0) {
-            hands->MoveFrom(shelf, true, true, false);
-            bin->MoveFrom(hands, true, false, false);
+            hands->MoveFrom(shelf, /*force=*/true, /*playSound=*/true, /*ignoreLimits=*/false);
+            bin->MoveFrom(hands, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
         } else {
-            shelf->MoveFrom(bin, true, false, false);
-            shelf->MoveFrom(hands, true, false, false);
+            shelf->MoveFrom(bin, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+            shelf->MoveFrom(hands, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
         }
         engine.Step(1.0f / 60);
     };

@@ -26,10 +26,12 @@ TEST_F(TransferTest, AGiverThatMayNotGiveRefusesEvenForced) {
     Fill(from, apple, 2);
     Run(0.3);
     from->SetCanGive(false);
-    EXPECT_EQ(to->MoveFrom(from, true, false, true), nullptr);
+    EXPECT_EQ(to->MoveFrom(from, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+              nullptr);
     EXPECT_EQ(from->Count(), 2);
     from->SetCanGive(true);
-    EXPECT_NE(to->MoveFrom(from, false, false, false), nullptr);
+    EXPECT_NE(to->MoveFrom(from, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
 }
 
 TEST_F(TransferTest, TheFirstAcceptableItemMoves) {
@@ -37,16 +39,18 @@ TEST_F(TransferTest, TheFirstAcceptableItemMoves) {
     auto* to = Shelf("apples only", {N::Apple});
     Collectible* c = Spawn(cola);  // the biggest: first in the sorted hands
     Collectible* a = Spawn(apple);
-    from->AddCollectible(a, true, false, true);
-    from->AddCollectible(c, true, false, true);
+    from->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
+    from->AddCollectible(c, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
     ASSERT_EQ(from->Objects(), (std::vector<Collectible*>{c, a}));
     Run(0.3);
-    EXPECT_EQ(to->MoveFrom(from, false, true, false), a);
+    EXPECT_EQ(to->MoveFrom(from, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false), a);
     EXPECT_EQ(to->Objects(), (std::vector<Collectible*>{a}));
     EXPECT_EQ(from->Objects(), (std::vector<Collectible*>{c}));
     EXPECT_EQ(a->transform()->parent(), to->transform());
     Run(0.3);
-    EXPECT_EQ(to->MoveFrom(from, true, false, true), nullptr) << "nothing acceptable left";
+    EXPECT_EQ(to->MoveFrom(from, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+              nullptr)
+        << "nothing acceptable left";
     EXPECT_EQ(from->Count(), 1);
 }
 
@@ -57,18 +61,23 @@ TEST_F(TransferTest, FallenItemsGoOnlyToContainersThatTakeThem) {
     });
     Collectible* fallen = Spawn(apple);
     Collectible* fresh = Spawn(apple);
-    fallen->ToggleActiveRigidbody(true, true);
-    floorPile->AddCollectible(fresh, true, false, true);
-    floorPile->AddCollectible(fallen, true, false, true);  // index 0
+    fallen->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/true);
+    floorPile->AddCollectible(fresh, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
+    floorPile->AddCollectible(fallen, /*force=*/true, /*playSound=*/false,
+                              /*ignoreLimits=*/true);  // index 0
     Run(0.3);
 
     auto* shelf = Shelf("shelf", {N::Apple});
-    EXPECT_EQ(shelf->MoveFrom(floorPile, true, false, false), fresh) << "the fallen one is skipped";
+    EXPECT_EQ(
+        shelf->MoveFrom(floorPile, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        fresh)
+        << "the fallen one is skipped";
     auto* bin = MakeContainer<TestContainer>("bin", [](TestContainer& t) {
         t._acceptedAll = true;
         t._acceptsFallen = true;
     });
-    EXPECT_EQ(bin->MoveFrom(floorPile, true, false, false), fallen);
+    EXPECT_EQ(bin->MoveFrom(floorPile, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              fallen);
     EXPECT_TRUE(fallen->Fallen()) << "moving does not clean it";
 }
 
@@ -105,7 +114,8 @@ TEST_F(TransferTest, MoveTable) {
         if (!c.receiverReady) {
             Collectible* extra = receiver->Objects().front();
             receiver->RemoveCollectible(extra);
-            receiver->AddCollectible(extra, true, false, true);
+            receiver->AddCollectible(extra, /*force=*/true, /*playSound=*/false,
+                                     /*ignoreLimits=*/true);
         }
         const int giverBefore = giver->Count();
         const int receiverBefore = receiver->Count();
@@ -124,11 +134,15 @@ TEST_F(TransferTest, WeightLimitOfTheReceiverRefusesAndFlags) {
     });
     Fill(giver, melon, 3);
     Run(0.3);
-    EXPECT_NE(hands->MoveFrom(giver, true, false, false), nullptr);  // 2
-    EXPECT_EQ(hands->MoveFrom(giver, true, false, false), nullptr);  // 4 > 3
+    EXPECT_NE(hands->MoveFrom(giver, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);  // 2
+    EXPECT_EQ(hands->MoveFrom(giver, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);  // 4 > 3
     EXPECT_TRUE(hands->ForceFull());
     EXPECT_EQ(giver->Count(), 2) << "a refused move changes nothing";
-    EXPECT_NE(hands->MoveFrom(giver, true, false, true), nullptr) << "ignoring the limits";
+    EXPECT_NE(hands->MoveFrom(giver, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+              nullptr)
+        << "ignoring the limits";
 }
 
 TEST_F(TransferTest, MovingFromItselfDoesNothing) {
@@ -136,7 +150,8 @@ TEST_F(TransferTest, MovingFromItselfDoesNothing) {
     Fill(box, apple, 1);
     int events = 0;
     box->ObjectAdded.AddListener([&](int) { ++events; });
-    EXPECT_EQ(box->MoveFrom(box, true, false, true), nullptr);
+    EXPECT_EQ(box->MoveFrom(box, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+              nullptr);
     EXPECT_EQ(events, 0);
 }
 
@@ -151,7 +166,7 @@ TEST_F(TransferTest, SwitchingMovesTheOldItemsIntoTheHandsPastTheirLimit) {
     });
     auto* hands = MakeHands("player", 2);
     Fill(shelf, apple, 5);
-    hands->AddCollectible(Spawn(cola), true, false, true);
+    hands->AddCollectible(Spawn(cola), /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true);
     shelf->MutableProjObjects() = {Spawn(apple)};
     std::vector<CollectibleSO*> changes;
     shelf->MainCollectibleChanged.AddListener([&](CollectibleSO* so) { changes.push_back(so); });
@@ -232,7 +247,9 @@ TEST_F(TransferTest, PlayerProductChoiceTable) {
             });
             if (c.current) Fill(shelf, c.current, 2);
             auto* hands = MakeHands("player");
-            for (CollectibleSO* so : c.carried) hands->AddCollectible(Spawn(so), true, false, true);
+            for (CollectibleSO* so : c.carried)
+                hands->AddCollectible(Spawn(so), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/true);
             money->SetPlayerHands(c.registerHands ? hands : nullptr);
 
             EXPECT_EQ(shelf->SetPlayerHeldObjectAsMainCollectible(apply), c.expected);
@@ -253,9 +270,9 @@ TEST_F(TransferTest, HandsKeepTheLargestItemAtTheBottom) {
     Collectible* v1 = Spawn(apple);  // volume 1
     Collectible* v3 = Spawn(cola);   // 3
     Collectible* v2 = Spawn(milk);   // 2
-    hands->AddCollectible(v1, true, false, false);
-    hands->AddCollectible(v3, true, false, false);
-    hands->AddCollectible(v2, true, false, false);
+    hands->AddCollectible(v1, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    hands->AddCollectible(v3, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
+    hands->AddCollectible(v2, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     EXPECT_EQ(hands->Objects(), (std::vector<Collectible*>{v3, v2, v1}));
     hands->RefreshPositionsUpdater();
     hands->UpdateCollectiblesPosition(true);
@@ -263,17 +280,20 @@ TEST_F(TransferTest, HandsKeepTheLargestItemAtTheBottom) {
     EXPECT_EQ(v2->transform()->localPosition().y, 3);
 
     Collectible* v8 = Spawn(melon);
-    hands->AddCollectible(v8, true, false, false);
+    hands->AddCollectible(v8, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     hands->RemoveCollectible(v3);
     EXPECT_EQ(hands->Objects(), (std::vector<Collectible*>{v8, v2, v1}));
 }
 
 TEST_F(TransferTest, HandsGiveTheirLargestAcceptableItemFirst) {
     auto* hands = MakeHands("hands");
-    for (CollectibleSO* so : {apple, melon, cola}) hands->AddCollectible(Spawn(so), true, false, false);
+    for (CollectibleSO* so : {apple, melon, cola})
+        hands->AddCollectible(Spawn(so), /*force=*/true, /*playSound=*/false,
+                              /*ignoreLimits=*/false);
     auto* anyShelf = MakeContainer<TestContainer>("any", [](TestContainer& t) { t._acceptedAll = true; });
     Run(0.3);
-    Collectible* first = anyShelf->MoveFrom(hands, false, false, false);
+    Collectible* first =
+        anyShelf->MoveFrom(hands, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->ColSO(), melon);
 }
@@ -293,14 +313,15 @@ TEST_F(TransferTest, TakingFromPayingHandsPaysTwiceThePrice) {
     auto* hands = MakeHands("customer's hands");
     hands->SetActionOnMove(true);
     Collectible* c = Spawn(cola);
-    hands->AddCollectible(c, true, false, false);
+    hands->AddCollectible(c, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     auto* till = MakeContainer<TestContainer>("till", [](TestContainer& t) { t._acceptedAll = true; });
     std::vector<std::pair<float, sv::Vector3>> shown;
     money->MoneyNotificationRequested.AddListener([&](float v, sv::Vector3 at) { shown.emplace_back(v, at); });
     const float before = money->CollectedMoney();
     Run(0.3);
     c->transform()->SetPosition({4, 0, 2});
-    ASSERT_EQ(till->MoveFrom(hands, false, false, false), c);
+    ASSERT_EQ(till->MoveFrom(hands, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              c);
     EXPECT_FLOAT_EQ(money->CollectedMoney(), before + 6);
     EXPECT_FLOAT_EQ(money->EarnedMoney(), 6);
     ASSERT_EQ(shown.size(), 1u);
@@ -309,9 +330,10 @@ TEST_F(TransferTest, TakingFromPayingHandsPaysTwiceThePrice) {
 
     // Ordinary hands pay nothing.
     auto* plain = MakeHands("plain");
-    plain->AddCollectible(Spawn(cola), true, false, false);
+    plain->AddCollectible(Spawn(cola), /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
     Run(0.3);
-    ASSERT_NE(till->MoveFrom(plain, false, false, false), nullptr);
+    ASSERT_NE(till->MoveFrom(plain, /*force=*/false, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     EXPECT_FLOAT_EQ(money->CollectedMoney(), before + 6);
 }
 
@@ -343,7 +365,9 @@ TEST_F(TransferTest, DropAllItemsLetsEverythingFallDirty) {
 
 TEST_F(TransferTest, DropAllItemsEmptiesHandsThatReorderOnRemoval) {
     auto* hands = MakeHands("hands");
-    for (CollectibleSO* so : {apple, melon, cola, milk}) hands->AddCollectible(Spawn(so), true, false, false);
+    for (CollectibleSO* so : {apple, melon, cola, milk})
+        hands->AddCollectible(Spawn(so), /*force=*/true, /*playSound=*/false,
+                              /*ignoreLimits=*/false);
     hands->DropAllItems();
     EXPECT_TRUE(hands->IsEmpty());
     EXPECT_EQ(catalogue->DirtyCollectibles().size(), 4u);
@@ -351,7 +375,9 @@ TEST_F(TransferTest, DropAllItemsEmptiesHandsThatReorderOnRemoval) {
 
 TEST_F(TransferTest, DeleteAllObjectsReturnsEverythingToThePool) {
     auto* hands = MakeHands("leaving shopper");
-    for (CollectibleSO* so : {apple, melon, cola}) hands->AddCollectible(Spawn(so), true, false, false);
+    for (CollectibleSO* so : {apple, melon, cola})
+        hands->AddCollectible(Spawn(so), /*force=*/true, /*playSound=*/false,
+                              /*ignoreLimits=*/false);
     const size_t taken = sv::ObjectPool::Get().TakenCount();
     hands->DeleteAllObjects();
     EXPECT_TRUE(hands->IsEmpty());

@@ -185,7 +185,7 @@ TEST_F(MoneyTest, SpendingsTable) {
 }
 
 TEST_F(MoneyTest, TheDisplayedBalanceFollowsTheBalance) {
-    money->AddMoney(100, {}, false, true);
+    money->AddMoney(100, {}, /*showNotification=*/false, /*earned=*/true);
     engine.Step(0.1f);
     EXPECT_NEAR(money->CollectedMoneyVisualValue(), 80 + 100 * 0.5f, 1e-3f);
     Run(3.0);

@@ -142,14 +142,15 @@ TEST(ShelfPanelHold, HoldingPaysEveryFrameAsMoneyComesIn) {
     for (int frame = 0; frame < 6; ++frame) {
         p.Frames(1);
         paid.push_back(u->PaidAmount());
-        p.Money()->AddMoney(40, {}, false, true);  // a sale comes in
+        // A sale comes in.
+        p.Money()->AddMoney(40, {}, /*showNotification=*/false, /*earned=*/true);
     }
     EXPECT_EQ(paid, (std::vector<float>{100, 140, 180, 220, 260, 300}));
     EXPECT_FLOAT_EQ(p.Money()->CollectedMoney(), 40) << "the last sale is paid on the next frame";
     p.ReleasePay();  // letting go over the button is a tap as well: it pays the last sale
     p.Frames(3);
     EXPECT_FLOAT_EQ(u->PaidAmount(), 340);
-    p.Money()->AddMoney(40, {}, false, true);
+    p.Money()->AddMoney(40, {}, /*showNotification=*/false, /*earned=*/true);
     p.Frames(3);
     EXPECT_FLOAT_EQ(u->PaidAmount(), 340) << "nothing more once released";
     EXPECT_EQ(p.Panel()->ShelfPriceToPayText()->text(), "160<sprite=0>");

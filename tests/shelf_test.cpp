@@ -141,8 +141,10 @@ TEST_P(ShelfPlaceGeneration, CutsTheBoardIntoCentredCells) {
     for (size_t i = 0; i < zs.size(); ++i) EXPECT_NEAR(zs[i], c.zs[i], kEps) << "z #" << i;
     if (expected == 0) {
         EXPECT_TRUE(shelf->IsFull()) << "a shelf without places counts as full";
-        EXPECT_EQ(shelf->AddCollectible(product->Spawn({}, sv::Quaternion::identity()), true, false, false),
-                  nullptr);
+        EXPECT_EQ(
+            shelf->AddCollectible(product->Spawn({}, sv::Quaternion::identity()), /*force=*/true,
+                                  /*playSound=*/false, /*ignoreLimits=*/false),
+            nullptr);
     }
 }
 
@@ -207,7 +209,9 @@ TEST_P(ShelfFillOrder, FarthestPlaceFromTheInteractionPointFirst) {
     // Items take the places in that order, each parented under its own place.
     for (size_t i = 0; i < c.order.size(); ++i) {
         Collectible* item = Spawn("test.jam", {0, 0, -3});
-        ASSERT_EQ(shelf->AddCollectible(item, true, false, false), item);
+        ASSERT_EQ(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                        /*ignoreLimits=*/false),
+                  item);
         EXPECT_EQ(item->transform()->parent(), shelf->ShelfPlaces()[i]->transform()) << "item #" << i;
         EXPECT_EQ(shelf->ShelfPlaces()[i]->StoredItem(), item);
     }
@@ -223,7 +227,9 @@ TEST_F(ShelfTest, TheNextAddRefillsTheFarthestEmptyPlace) {
     std::vector<Collectible*> items;
     for (int i = 0; i < 4; ++i) {
         items.push_back(Spawn("test.jam"));
-        ASSERT_NE(shelf->AddCollectible(items.back(), true, false, false), nullptr);
+        ASSERT_NE(shelf->AddCollectible(items.back(), /*force=*/true, /*playSound=*/false,
+                                        /*ignoreLimits=*/false),
+                  nullptr);
     }
     // Take away the items on the first and the third place; the next two adds refill them in
     // fill order, not in the order they were emptied.
@@ -235,8 +241,10 @@ TEST_F(ShelfTest, TheNextAddRefillsTheFarthestEmptyPlace) {
 
     Collectible* a = Spawn("test.jam");
     Collectible* b = Spawn("test.jam");
-    ASSERT_NE(shelf->AddCollectible(a, true, false, false), nullptr);
-    ASSERT_NE(shelf->AddCollectible(b, true, false, false), nullptr);
+    ASSERT_NE(shelf->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
+    ASSERT_NE(shelf->AddCollectible(b, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     EXPECT_EQ(shelf->ShelfPlaces()[0]->StoredItem(), a);
     EXPECT_EQ(shelf->ShelfPlaces()[2]->StoredItem(), b);
     EXPECT_EQ(shelf->GetEmptyShelfPlace(), shelf->ShelfPlaces()[4]);
@@ -248,8 +256,12 @@ TEST_F(ShelfTest, ItemsFlyToTheOriginOfTheirOwnPlace) {
     Step();  // the registry ticks containers from the first frame on
     Collectible* first = Spawn("test.jam", {0, 2, -3});
     Collectible* second = Spawn("test.jam", {0, 2, -3});
-    ASSERT_NE(shelf->AddCollectible(first, true, false, false), nullptr);
-    ASSERT_NE(shelf->AddCollectible(second, true, false, false), nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(first, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(second, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     const sv::Vector3 start = first->transform()->position();
     EXPECT_NEAR(start.z, -3, kEps) << "re-parenting keeps the world position";
     Step(10);
@@ -273,15 +285,23 @@ TEST_F(ShelfTest, LimitIsTheNumberOfPlaces) {
     EXPECT_TRUE(shelf->IsFull()) << "no product, no places";
     ASSERT_TRUE(shelf->SetMainCollectible(Product("test.apple"), true));
     ASSERT_EQ(shelf->Limit(), 6);
-    for (int i = 0; i < 6; ++i) ASSERT_NE(shelf->AddCollectible(Spawn("test.apple"), true, false, false), nullptr);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(shelf->AddCollectible(Spawn("test.apple"), /*force=*/true, /*playSound=*/false,
+                                        /*ignoreLimits=*/false),
+                  nullptr);
     EXPECT_TRUE(shelf->IsFull());
     EXPECT_EQ(shelf->DisplayValue(), 6);
 
     Collectible* extra = Spawn("test.apple", {5, 0, 0});
-    EXPECT_EQ(shelf->AddCollectible(extra, true, false, false), nullptr) << "forced, but within limits";
+    EXPECT_EQ(
+        shelf->AddCollectible(extra, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr)
+        << "forced, but within limits";
     EXPECT_EQ(extra->transform()->parent(), nullptr);
     // Past the limit the item has no place and rests on the shelf itself.
-    EXPECT_EQ(shelf->AddCollectible(extra, true, false, true), extra);
+    EXPECT_EQ(
+        shelf->AddCollectible(extra, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+        extra);
     EXPECT_EQ(extra->transform()->parent(), shelf->transform());
     EXPECT_EQ(shelf->Count(), 7);
 }
@@ -293,7 +313,9 @@ TEST_F(ShelfTest, SwitchingTheProductRebuildsThePlacesAndHandsTheOldItemsBack) {
     std::vector<Collectible*> apples;
     for (int i = 0; i < 3; ++i) {
         apples.push_back(Spawn("test.apple"));
-        ASSERT_NE(shelf->AddCollectible(apples.back(), true, false, false), nullptr);
+        ASSERT_NE(shelf->AddCollectible(apples.back(), /*force=*/true, /*playSound=*/false,
+                                        /*ignoreLimits=*/false),
+                  nullptr);
     }
     auto* hands = scene().CreateGameObject("Hands")->AddComponent<HandsCollector>();
     testing::SetField(hands, "_acceptedAll", true);
@@ -320,7 +342,9 @@ TEST_F(ShelfTest, SwitchingTheProductRebuildsThePlacesAndHandsTheOldItemsBack) {
 
     // The melons' places take melons.
     Collectible* melon = Spawn("test.melon");
-    ASSERT_NE(shelf->AddCollectible(melon, true, false, false), nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(melon, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     EXPECT_EQ(melon->transform()->parent(), shelf->ShelfPlaces()[0]->transform());
 }
 
@@ -329,8 +353,10 @@ TEST_F(ShelfTest, ItemsStillHeldDuringARebuildAreSeatedOnTheNewPlaces) {
     ASSERT_TRUE(shelf->SetMainCollectible(Product("test.apple"), true));
     Collectible* a = Spawn("test.apple");
     Collectible* b = Spawn("test.apple");
-    ASSERT_NE(shelf->AddCollectible(a, true, false, false), nullptr);
-    ASSERT_NE(shelf->AddCollectible(b, true, false, false), nullptr);
+    ASSERT_NE(shelf->AddCollectible(a, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
+    ASSERT_NE(shelf->AddCollectible(b, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              nullptr);
     // A direct product change (as the save restore does) keeps what the shelf holds.
     ASSERT_TRUE(shelf->SetMainCollectible(Product("test.jam"), true));
     EXPECT_EQ(shelf->Limit(), 4 * 2);
@@ -367,7 +393,9 @@ TEST_F(ShelfTest, AShelfWithoutBoardsKeepsItsConfiguredPlaces) {
     EXPECT_EQ(shelf->ShelfPlaces(), configured);
     EXPECT_EQ(shelf->Limit(), 3);
     Collectible* melon = Spawn("test.melon");
-    ASSERT_NE(shelf->AddCollectible(melon, true, false, false), nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(melon, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     EXPECT_EQ(melon->transform()->parent(), configured[0]->transform());
     EXPECT_EQ(shelf->CalculateShelfPlacesCount(melon), 0) << "counting looks at boards only";
 }
@@ -376,7 +404,9 @@ TEST_F(ShelfTest, APlaceWhoseItemWasDestroyedIsEmpty) {
     Shelf* shelf = MakeShelf({{{1.0f, 0.5f, 0.6f}}});
     ASSERT_TRUE(shelf->SetMainCollectible(Product("test.apple"), true));
     Collectible* apple = Spawn("test.apple");
-    ASSERT_NE(shelf->AddCollectible(apple, true, false, false), nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(apple, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     ShelfPlace* place = shelf->ShelfPlaces()[0];
     EXPECT_FALSE(place->IsEmpty());
     scene().Destroy(apple->gameObject());
@@ -469,7 +499,9 @@ TEST(ShelfScene, PlacesAreBuiltAtLoadEvenForALockedShelf) {
     shelf->Unlock(true);
     ASSERT_EQ(LevelManager::I()->VisitorsCanTake().size(), 1u);
     auto* apple = engine.assets().Get<CollectibleSO>("test.apple")->Spawn({}, sv::Quaternion::identity());
-    ASSERT_NE(shelf->AddCollectible(apple, true, false, false), nullptr);
+    ASSERT_NE(
+        shelf->AddCollectible(apple, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     EXPECT_EQ(LevelManager::I()->AvailableCollectiblesCounter(), 1);
 }
 

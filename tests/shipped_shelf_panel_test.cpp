@@ -130,7 +130,7 @@ TEST_F(ShippedShelfPanel, HoldingTheButtonPaysAsMoneyComesInThenTheWaitBegins) {
     p.Frames(1);
     EXPECT_FLOAT_EQ(u->PaidAmount(), 200);
     for (int sale = 0; sale < 3; ++sale) {
-        p.Money()->AddMoney(150, {}, false, true);
+        p.Money()->AddMoney(150, {}, /*showNotification=*/false, /*earned=*/true);
         p.Frames(1);
     }
     EXPECT_FLOAT_EQ(u->PaidAmount(), 500) << "paid off while held";
@@ -218,11 +218,12 @@ TEST(ShippedStoreShelfPanel, AtALockedShelfOfTheStoreThePanelShowsAndHoldingPays
 
     PlayerManager* money = PlayerManager::I();
     money->RemoveMoney(money->CollectedMoney(), {}, false);
-    money->AddMoney(price / 2, {}, false, false);
+    money->AddMoney(price / 2, {}, /*showNotification=*/false, /*earned=*/false);
     engine.ui().PointerDown(pay->ScreenRect().Center());
     frames(2);
     EXPECT_NEAR(unlocker->NeedToPay(), price - price / 2, 0.01f);
-    money->AddMoney(price, {}, false, false);  // more than the rest comes in while held
+    // More than the rest comes in while held.
+    money->AddMoney(price, {}, /*showNotification=*/false, /*earned=*/false);
     frames(2);
     engine.ui().PointerUp(pay->ScreenRect().Center());
     frames(3);

@@ -69,7 +69,8 @@ protected:
         wait->Configure(wait->UnlockPrice(), 3600, wait->Tier());
         cola = Find<Unlocker>(scene(), "ColaShelf");
         ASSERT_NE(cola, nullptr);
-        PlayerManager::I()->AddMoney(cola->NeedToPay(), sv::Vector3::zero(), false, false);
+        PlayerManager::I()->AddMoney(cola->NeedToPay(), sv::Vector3::zero(),
+                                     /*showNotification=*/false, /*earned=*/false);
         ASSERT_GT(cola->PayFromBalance(), 0);
         Frames(2);
         ASSERT_EQ(cola->StateCache(), UnlockerStateCache::LockedByTime);

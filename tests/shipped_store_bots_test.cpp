@@ -199,7 +199,8 @@ TEST_F(ShippedStoreBots, TheHudStaffButtonHiresAWorkerWhoWalksAndAGuardAppears) 
 
     const float price = workers->Price();
     ASSERT_GT(price, 0);
-    money->AddMoney(price + guards->Price(), sv::Vector3::zero(), false, false);
+    money->AddMoney(price + guards->Price(), sv::Vector3::zero(), /*showNotification=*/false,
+                    /*earned=*/false);
     const float before = money->CollectedMoney();
 
     sv::GameObject* staffButton = engine().scene().Find("StaffButton");
@@ -301,8 +302,8 @@ TEST_F(ShippedStoreBots, TheStaffPanelIsDrawnOverTheStoreInTheWindow) {
     EXPECT_GT(share(staff, blue), 0.4f) << "the HUD staff button";
 
     // With the money (and some for the upgrades) the buttons are the buying green.
-    PlayerManager::I()->AddMoney(WorkersManager::I()->Price() + 1000, sv::Vector3::zero(), false,
-                                 false);
+    PlayerManager::I()->AddMoney(WorkersManager::I()->Price() + 1000, sv::Vector3::zero(),
+                                 /*showNotification=*/false, /*earned=*/false);
     picture("staff-affordable.png");
     ASSERT_FALSE(pixels.empty());
     EXPECT_GT(share(pay, green), 0.4f) << "the pay button of the hire page";

@@ -61,8 +61,9 @@ protected:
         CollectibleSO* apple = Find<Shelf>(scene(), "AppleShelf")->MainCollectible();
         while (shopper->Col()->Count() < 3)
             ASSERT_NE(shopper->Col()->AddCollectible(
-                          apple->Spawn(shopper->transform()->position(), sv::Quaternion::identity(), nullptr),
-                          true, false, true),
+                          apple->Spawn(shopper->transform()->position(), sv::Quaternion::identity(),
+                                       nullptr),
+                          /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
                       nullptr);
         const sv::Vector3 serve = cashbox->Triggerer()->transform()->position();
         ASSERT_TRUE(WalkTo({serve.x, 0, serve.z})) << "stuck at " << At().x << ", " << At().z;
@@ -114,7 +115,8 @@ TEST_F(ShippedStoreCleaning, AWorkerAtTheCounterTakesThemToTheNearestTrashCan) {
     ASSERT_GT(dropped, 0);
     // No more shoppers: once the queue is served the worker is free to take the trash out.
     VisitorManager::I()->SetSpawner(nullptr);
-    PlayerManager::I()->AddMoney(WorkersManager::I()->Price(), sv::Vector3::zero(), false, false);
+    PlayerManager::I()->AddMoney(WorkersManager::I()->Price(), sv::Vector3::zero(),
+                                 /*showNotification=*/false, /*earned=*/false);
     ASSERT_TRUE(WorkersManager::I()->IncreasePopulation());
     ASSERT_TRUE(Until([&] { return WorkersManager::I()->BotsCount() == 1; }, 5));
     Worker* worker = WorkersManager::I()->Bots().front();

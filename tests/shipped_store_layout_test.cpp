@@ -138,7 +138,8 @@ protected:
     void BuyStage(const StageContents& c) {
         int longestWait = 0;
         for (Unlocker* u : c.unlockers) {
-            PlayerManager::I()->AddMoney(u->NeedToPay(), {}, false, true);
+            PlayerManager::I()->AddMoney(u->NeedToPay(), {}, /*showNotification=*/false,
+                                         /*earned=*/true);
             const float before = PlayerManager::I()->CollectedMoney();
             const float paid = u->PayFromBalance();
             EXPECT_FLOAT_EQ(paid, u->UnlockPrice()) << u->gameObject()->name();

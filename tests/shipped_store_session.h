@@ -87,7 +87,8 @@ protected:
         for (const char* name : names) {
             Unlocker* u = Find<Unlocker>(scene(), name);
             ASSERT_NE(u, nullptr) << name;
-            PlayerManager::I()->AddMoney(u->NeedToPay(), sv::Vector3::zero(), false, false);
+            PlayerManager::I()->AddMoney(u->NeedToPay(), sv::Vector3::zero(),
+                                         /*showNotification=*/false, /*earned=*/false);
             ASSERT_GT(u->PayFromBalance(), 0) << name;
         }
         Frames(2);
@@ -105,7 +106,9 @@ protected:
             Collectible* item = shelf->MainCollectible()->Spawn(shelf->transform()->position(),
                                                                 sv::Quaternion::identity(), nullptr);
             ASSERT_NE(item, nullptr);
-            ASSERT_NE(shelf->AddCollectible(item, true, false, true), nullptr);
+            ASSERT_NE(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                            /*ignoreLimits=*/true),
+                      nullptr);
         }
     }
 

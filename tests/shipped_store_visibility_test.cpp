@@ -40,7 +40,9 @@ protected:
     // one frame later.
     float PutAnAppleOn() {
         Collectible* apple = shelf->MainCollectible()->Spawn(from, sv::Quaternion::identity(), nullptr);
-        EXPECT_NE(shelf->AddCollectible(apple, true, false, false), nullptr);
+        EXPECT_NE(shelf->AddCollectible(apple, /*force=*/true, /*playSound=*/false,
+                                        /*ignoreLimits=*/false),
+                  nullptr);
         Frames(1);
         return apple->transform()->localPosition().Magnitude();
     }

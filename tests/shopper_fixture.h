@@ -80,14 +80,18 @@ public:  // the transition table's set-ups reach in
         for (int i = 0; i < n; ++i) {
             Collectible* item =
                 so->Spawn(shelf->transform()->position(), sv::Quaternion::identity());
-            ASSERT_NE(shelf->AddCollectible(item, true, false, true), nullptr);
+            ASSERT_NE(shelf->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                            /*ignoreLimits=*/true),
+                      nullptr);
         }
         shelf->UpdateCollectiblesPosition(true);
     }
     void Give(Visitor& v, CollectibleSO* so, int n) {
         for (int i = 0; i < n; ++i) {
             Collectible* item = so->Spawn(v.transform()->position(), sv::Quaternion::identity());
-            ASSERT_NE(v.Col()->AddCollectible(item, true, false, true), nullptr);
+            ASSERT_NE(v.Col()->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                              /*ignoreLimits=*/true),
+                      nullptr);
         }
     }
 

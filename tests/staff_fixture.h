@@ -97,7 +97,9 @@ public:
     void Fill(Collector* c, CollectibleSO* so, int n) {
         for (int i = 0; i < n; ++i) {
             Collectible* item = Item(so, c->transform()->position());
-            ASSERT_NE(c->AddCollectible(item, true, false, true), nullptr);
+            ASSERT_NE(
+                c->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+                nullptr);
         }
         c->UpdateCollectiblesPosition(true);
     }

@@ -101,7 +101,8 @@ protected:
         for (const char* name : {"AppleShelf", "AppleCrate", "Cashbox", "ColaShelf", "ColaCrate"}) {
             Unlocker* u = Find<Unlocker>(engine().scene(), name);
             ASSERT_NE(u, nullptr) << name;
-            PlayerManager::I()->AddMoney(u->NeedToPay(), sv::Vector3::zero(), false, false);
+            PlayerManager::I()->AddMoney(u->NeedToPay(), sv::Vector3::zero(),
+                                         /*showNotification=*/false, /*earned=*/false);
             ASSERT_GT(u->PayFromBalance(), 0) << name;
         }
         Frames(2);

@@ -143,7 +143,9 @@ protected:
         std::vector<Collectible*> items;
         for (int i = 0; i < n; ++i) {
             Collectible* item = Spawn(so);
-            EXPECT_EQ(c->AddCollectible(item, true, false, true), item);
+            EXPECT_EQ(
+                c->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+                item);
             items.push_back(item);
         }
         return items;

@@ -90,16 +90,16 @@ protected:
     // What the drop zones and the shopper AI do each step: pull one item where a rule allows it.
     void MoveItems() {
         if (collecting) {
-            courier->MoveFrom(gen, false, true, false);
+            courier->MoveFrom(gen, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
             if (courier->IsFull()) collecting = false;
         } else {
-            raw->MoveFrom(courier, false, true, false);
-            shelf->MoveFrom(courier, false, true, false);
+            raw->MoveFrom(courier, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
+            shelf->MoveFrom(courier, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
             if (courier->IsEmpty()) collecting = true;
         }
-        shopper->MoveFrom(shelf, false, true, false);
-        bin->MoveFrom(shopper, false, true, false);
-        bin->MoveFrom(jam, false, true, false);
+        shopper->MoveFrom(shelf, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
+        bin->MoveFrom(shopper, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
+        bin->MoveFrom(jam, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false);
     }
 
     int Held() const {
@@ -222,10 +222,10 @@ TEST_F(StoreLoopTest, ProductsFlowForMinutesWithoutLeaks) {
     // Close the store: no more production, everything ends in the trash and back in the pool.
     gen->SetEnabled(false);
     for (int f = 0; f < 30 * kFramesPerSecond; ++f) {
-        courier->MoveFrom(gen, true, false, false);
+        courier->MoveFrom(gen, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
         for (Collector* from : {static_cast<Collector*>(courier), static_cast<Collector*>(shelf),
                                 static_cast<Collector*>(shopper), static_cast<Collector*>(jam)})
-            bin->MoveFrom(from, true, false, false);
+            bin->MoveFrom(from, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false);
         engine.Step(kDt);
     }
     EXPECT_EQ(Held(), 0) << "the kitchen cooked what it had and the bin emptied itself";

@@ -194,7 +194,9 @@ TEST_F(ShelfLabelWindow, AShelfCountShowsAsThePlayerComesNearAndGoesAsHeWalksAwa
     for (int i = 0; i < 5; ++i) {
         Collectible* item = cola->MainCollectible()->Spawn(cola->transform()->position(),
                                                            sv::Quaternion::identity());
-        ASSERT_NE(cola->AddCollectible(item, true, false, true), nullptr);
+        ASSERT_NE(
+            cola->AddCollectible(item, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/true),
+            nullptr);
     }
     window.Frames(2, kDt);
     CollectorGUI* colaLabel = LabelOf(labels, cola);

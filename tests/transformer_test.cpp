@@ -52,7 +52,10 @@ protected:
     }
 
     void FillInput(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_NE(input->AddCollectible(Spawn("test.apple"), true, false, false), nullptr);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NE(input->AddCollectible(Spawn("test.apple"), /*force=*/true,
+                                            /*playSound=*/false, /*ignoreLimits=*/false),
+                      nullptr);
     }
 
     bool Idle() const { return machine->CurrentState() == machine->Idle(); }
@@ -165,7 +168,9 @@ TEST_P(TransformerFullOutput, AFinishedProductWaitsForRoomAndNothingLeaks) {
     const int fill = GetParam().byWeight ? 1 : 2;
     for (int i = 0; i < fill; ++i) {
         filler.push_back(Spawn("test.jam"));
-        ASSERT_NE(output->AddCollectible(filler.back(), true, false, false), nullptr);
+        ASSERT_NE(output->AddCollectible(filler.back(), /*force=*/true, /*playSound=*/false,
+                                         /*ignoreLimits=*/false),
+                  nullptr);
     }
     EXPECT_FALSE(tf->OutputCanTakeProduct());
 
@@ -221,7 +226,9 @@ TEST_F(TransformerTest, ARawItemTakenOutOfTheHolderDuringTheWorkIsNotConsumed) {
     ASSERT_EQ(holder->Count(), 1);
     Collectible* raw = holder->Objects()[0];
     ASSERT_EQ(holder->RemoveCollectible(raw), raw);
-    ASSERT_NE(input->AddCollectible(raw, true, false, false), nullptr);  // put back on the input
+    ASSERT_NE(
+        input->AddCollectible(raw, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);  // put back on the input
     Step(kWorkFrames + 1);
     EXPECT_EQ(output->Count(), 0);
     EXPECT_TRUE(raw->gameObject()->activeSelf()) << "not deleted: it had left the holder";

@@ -37,7 +37,10 @@ TEST_F(TrashCanTest, IsAnUnlimitedContainerListedAsATrashCan) {
     EXPECT_TRUE(can->IsTrashCan());
     ASSERT_EQ(levels->TrashCans().size(), 1u);
     EXPECT_EQ(levels->TrashCans()[0], can);
-    for (int i = 0; i < 5; ++i) ASSERT_NE(can->AddCollectible(Spawn("test.apple"), true, false, false), nullptr);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(can->AddCollectible(Spawn("test.apple"), /*force=*/true, /*playSound=*/false,
+                                      /*ignoreLimits=*/false),
+                  nullptr);
     EXPECT_EQ(can->DisplayValue(), 5);
     EXPECT_FALSE(can->IsFull());
 }
@@ -68,7 +71,9 @@ TEST_P(TrashCanArrivals, EachItemIsDeletedOneSecondAfterItsOwnArrival) {
         for (size_t i = 0; i < arrivals.size(); ++i) {
             if (arrivals[i] != frame) continue;
             items[i] = Spawn("test.apple", {1, 1, 1});
-            ASSERT_NE(can->AddCollectible(items[i], true, false, false), nullptr);
+            ASSERT_NE(can->AddCollectible(items[i], /*force=*/true, /*playSound=*/false,
+                                          /*ignoreLimits=*/false),
+                      nullptr);
             addedAt[i] = sv::Time::time();
         }
         Step();
@@ -110,9 +115,12 @@ TEST_F(TrashCanTest, AnItemThatLeftInTheMeantimeIsNotDeleted) {
     auto* hands = scene().CreateGameObject("Hands")->AddComponent<HandsCollector>();
     testing::SetField(hands, "_acceptedAll", true);
     Collectible* apple = Spawn("test.apple");
-    ASSERT_NE(can->AddCollectible(apple, true, false, false), nullptr);
+    ASSERT_NE(
+        can->AddCollectible(apple, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     Step(10);
-    ASSERT_EQ(hands->MoveFrom(can, true, false, false), apple);
+    ASSERT_EQ(hands->MoveFrom(can, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+              apple);
     Step(100);
     EXPECT_EQ(hands->Count(), 1);
     EXPECT_TRUE(apple->gameObject()->activeSelf());
@@ -127,9 +135,12 @@ TEST_F(TrashCanTest, FallenItemsBroughtByHandsAreDeletedToo) {
     Collectible* apple = Spawn("test.apple");
     apple->MakeDirty();
     ASSERT_TRUE(apple->Fallen());
-    ASSERT_NE(hands->AddCollectible(apple, true, false, false), nullptr);
+    ASSERT_NE(
+        hands->AddCollectible(apple, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     Step(20);
-    ASSERT_EQ(can->MoveFrom(hands, false, true, false), apple);
+    ASSERT_EQ(can->MoveFrom(hands, /*force=*/false, /*playSound=*/true, /*ignoreLimits=*/false),
+              apple);
     Step(55);
     EXPECT_EQ(can->Count(), 0);
     EXPECT_EQ(pool().TakenCount(), 0u);
@@ -139,7 +150,9 @@ TEST_F(TrashCanTest, TheNewestItemFliesToTheOffsetPointTheOthersToTwiceIt) {
     const sv::Vector3 offset{0, 0.3f, 0.1f};
     TrashCan* can = MakeCan(offset);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_NE(can->AddCollectible(Spawn("test.apple", {0, 2, 0}), true, false, false), nullptr);
+        ASSERT_NE(can->AddCollectible(Spawn("test.apple", {0, 2, 0}), /*force=*/true,
+                                      /*playSound=*/false, /*ignoreLimits=*/false),
+                  nullptr);
         Step(2);
     }
     Step(40);  // all three still inside their second
@@ -155,7 +168,9 @@ TEST_F(TrashCanTest, TheNewestItemFliesToTheOffsetPointTheOthersToTwiceIt) {
 TEST_F(TrashCanTest, WhilePausedASecondLastsAHundredTimesLonger) {
     TrashCan* can = MakeCan();
     Collectible* apple = Spawn("test.apple");
-    ASSERT_NE(can->AddCollectible(apple, true, false, false), nullptr);
+    ASSERT_NE(
+        can->AddCollectible(apple, /*force=*/true, /*playSound=*/false, /*ignoreLimits=*/false),
+        nullptr);
     sv::Time::SetTimeScale(GameManager::kPausedTimeScale);
     Step(60);  // 1.2 s of real time, 0.012 s of game time
     EXPECT_EQ(can->Count(), 1);

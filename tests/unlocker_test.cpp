@@ -89,9 +89,9 @@ TEST_F(UnlockerTest, InstalmentsFollowTheMoneyAsItComesIn) {
     w.Step(1);
     EXPECT_FLOAT_EQ(u->PayFromBalance(), 10);
     EXPECT_FLOAT_EQ(u->PayFromBalance(), 0);  // nothing left to pay with
-    PlayerManager::I()->AddMoney(7, {}, false, true);
+    PlayerManager::I()->AddMoney(7, {}, /*showNotification=*/false, /*earned=*/true);
     EXPECT_FLOAT_EQ(u->PayFromBalance(), 7);
-    PlayerManager::I()->AddMoney(50, {}, false, true);
+    PlayerManager::I()->AddMoney(50, {}, /*showNotification=*/false, /*earned=*/true);
     EXPECT_FLOAT_EQ(u->PayFromBalance(), 8);
     EXPECT_TRUE(u->FullPaid());
     EXPECT_FLOAT_EQ(PlayerManager::I()->CollectedMoney(), 42);

@@ -181,7 +181,8 @@ const TransitionCase kTransitions[] = {
          v.SetCashbox(t.cashbox);
      },
      [](T& t, Visitor& v) {
-         while (t.cashbox->Input()->MoveFrom(v.Col(), true, false, false)) {
+         while (t.cashbox->Input()->MoveFrom(v.Col(), /*force=*/true, /*playSound=*/false,
+                                             /*ignoreLimits=*/false)) {
          }
      },
      S::TakeBack},
@@ -200,7 +201,8 @@ const TransitionCase kTransitions[] = {
          v.SetCollectedObjects(2);
          Collectible* item = t.cola->Spawn(t.cashbox->Output()->transform()->position(),
                                            sv::Quaternion::identity());
-         t.cashbox->Output()->AddCollectible(item, true, false, true);
+         t.cashbox->Output()->AddCollectible(item, /*force=*/true, /*playSound=*/false,
+                                             /*ignoreLimits=*/true);
          v.transform()->SetPosition(v.Dest() + sv::Vector3{3, 0, 0});
      },
      S::TakeBack},
@@ -326,7 +328,8 @@ TEST_F(ShopperStore, AServedShopperWhoGivesUpLeavesItsItemsOnTheFloor) {
     // Something of this shopper already lies on the belt when its patience runs out.
     Collectible* onBelt =
         cola->Spawn(cashbox->Input()->transform()->position(), sv::Quaternion::identity());
-    cashbox->Input()->AddCollectible(onBelt, true, false, true);
+    cashbox->Input()->AddCollectible(onBelt, /*force=*/true, /*playSound=*/false,
+                                     /*ignoreLimits=*/true);
     ASSERT_TRUE(RunUntil([&] { return m.CurrentState() != m.Queued(); }, 15));
     EXPECT_TRUE(cashbox->Input()->IsEmpty());
     EXPECT_TRUE(onBelt->Fallen()) << "dropped to the floor as a dirty item";

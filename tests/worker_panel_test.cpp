@@ -42,7 +42,7 @@ public:
     }
     void SetMoney(float value) {
         money->RemoveMoney(money->CollectedMoney(), {}, false);
-        money->AddMoney(value, {}, false, false);
+        money->AddMoney(value, {}, /*showNotification=*/false, /*earned=*/false);
     }
 };
 

@@ -286,7 +286,7 @@ TEST_F(StaffStoreTest, AWorkerSpawnsWithTheLevelsOfItsRecord) {
 
 TEST_F(StaffStoreTest, HiringPaysOneStepMoreEachTime) {
     money->RemoveMoney(money->CollectedMoney(), {}, false);
-    money->AddMoney(900, {}, false, false);
+    money->AddMoney(900, {}, /*showNotification=*/false, /*earned=*/false);
     struct Step {
         float price;
         bool hired;

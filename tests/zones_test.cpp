@@ -375,7 +375,9 @@ TEST_F(ZoneTest, APlayerWorkingAZoneAllocatesNothingPerStep) {
     // Warm-up: both containers have held all eight items once (their child lists are grown).
     Fill(zone.container, apple, 8);
     for (int i = 0; i < 8; ++i)
-        ASSERT_NE(hands->MoveFrom(zone.container, true, false, true), nullptr);
+        ASSERT_NE(hands->MoveFrom(zone.container, /*force=*/true, /*playSound=*/false,
+                                  /*ignoreLimits=*/true),
+                  nullptr);
     player->dropping = true;
     player->transform()->SetPosition({0.5f, 1, 0});
     Frames(40);  // dropping, pulling and turning are all under way
@@ -562,7 +564,7 @@ TEST_F(PickuperTest, CleanItemsAreNotPickedUp) {
     });
     // A clean item whose physics is on (a test drop without dirt).
     Collectible* item = Spawn(apple, {0, 1, 50});
-    item->ToggleActiveRigidbody(true, false);
+    item->ToggleActiveRigidbody(/*value=*/true, /*makeDirty=*/false);
     Frames(10);
     MakeCollector(guardHands, {0, 0.5f, 50});
     Frames(20);

@@ -132,7 +132,7 @@ void InterstitialPanel::ShowAdPanel(bool show) {
 void InterstitialPanel::WriteCountdown() {
     // "{0:0}S": the seconds rounded to a whole number (halves away from zero), then "S".
     text_.assign(prefix_);
-    fmt::format_to(std::back_inserter(text_), "{}S", std::lround(double(_localCountdownTimer)));
+    sv::FormatAppend(text_, "{}S", std::lround(double(_localCountdownTimer)));
     if (_countdownText) _countdownText->SetText(text_);
 }
 

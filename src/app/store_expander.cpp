@@ -59,7 +59,8 @@ int StoreExpander::BuyEverything() {
     for (Unlocker* u : unlockers) {
         if (!u->gameObject()->activeInHierarchy() || u->Unlocked()) continue;
         if (!u->FullPaid()) {
-            money->AddMoney(u->NeedToPay() + 1, sv::Vector3::zero(), false, false);
+            money->AddMoney(u->NeedToPay() + 1, sv::Vector3::zero(), /*showNotification=*/false,
+                            /*earned=*/false);
             while (!u->FullPaid() && u->PayFromBalance() > 0) {
             }
         }

@@ -1,11 +1,72 @@
 #include "platform/format.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstring>
+#include <iterator>
+
+#include "platform/log.h"
 
 namespace sv {
 
 namespace {
+using FmtArgT = fmt::basic_format_arg<fmt::format_context>;
+
+// fmt's own argument for one value: made in a one-argument store and taken out of it, which
+// copies the value (text stays a reference to the caller's characters).
+template <class T>
+FmtArgT FmtArg(const T& value) {
+    return fmt::format_args(fmt::make_format_args(value)).get(0);
+}
+
+FmtArgT FmtArg(const FormatArg& a) {
+    switch (a.type()) {
+        case FormatArg::Type::Bool:
+            return FmtArg(a.AsBool());
+        case FormatArg::Type::Char:
+            return FmtArg(a.AsChar());
+        case FormatArg::Type::Int:
+            return FmtArg(a.AsInt());
+        case FormatArg::Type::UInt:
+            return FmtArg(a.AsUInt());
+        case FormatArg::Type::Float:
+            return FmtArg(a.AsFloat());
+        case FormatArg::Type::Double:
+            return FmtArg(a.AsDouble());
+        case FormatArg::Type::String: {
+            const std::string_view s = a.AsString();
+            return FmtArg(fmt::string_view(s.data(), s.size()));
+        }
+        case FormatArg::Type::Pointer:
+            return FmtArg(a.AsPointer());
+        case FormatArg::Type::None:
+            break;
+    }
+    return {};
+}
+
+// The call's arguments as fmt's, in `storage` (kMaxFormatArgs of them).
+fmt::format_args FmtArgs(const FormatArg* args, size_t count, FmtArgT* storage) {
+    if (count > kMaxFormatArgs) count = kMaxFormatArgs;
+    for (size_t i = 0; i < count; ++i) storage[i] = FmtArg(args[i]);
+    return fmt::format_args(storage, int(count));
+}
+
+fmt::string_view FmtView(std::string_view s) {
+    return {s.data(), s.size()};
+}
+
+// One line for a format string that fmt refused; built without formatting, which is what failed.
+void ReportBadFormat(std::string_view format, const char* why) {
+    std::string line = "sv::Format: cannot format \"";
+    line.append(format);
+    line.append("\" (");
+    line.append(why);
+    line.append("); the format string is the text");
+    Log::Write(Log::Level::Error, line);
+}
+
 // The culture's separator, kept in a fixed buffer so reading it never allocates.
 char g_separator[kMaxGroupSeparatorBytes] = {','};
 size_t g_separatorLength = 1;
@@ -27,6 +88,45 @@ struct Writer {
     }
 };
 }  // namespace
+
+std::string VFormat(std::string_view format, const FormatArg* args, size_t count) {
+    FmtArgT storage[kMaxFormatArgs];
+    const fmt::format_args fmtArgs = FmtArgs(args, count, storage);
+    try {
+        return fmt::vformat(FmtView(format), fmtArgs);
+    } catch (const fmt::format_error& e) {
+        ReportBadFormat(format, e.what());
+        return std::string(format);
+    }
+}
+
+void VFormatAppend(std::string& out, std::string_view format, const FormatArg* args, size_t count) {
+    FmtArgT storage[kMaxFormatArgs];
+    const fmt::format_args fmtArgs = FmtArgs(args, count, storage);
+    const size_t before = out.size();
+    try {
+        fmt::vformat_to(std::back_inserter(out), FmtView(format), fmtArgs);
+    } catch (const fmt::format_error& e) {
+        out.resize(before);  // drop what was written before the mistake
+        ReportBadFormat(format, e.what());
+        out.append(format);
+    }
+}
+
+size_t VFormatTo(char* out, size_t capacity, std::string_view format, const FormatArg* args,
+                 size_t count) {
+    FmtArgT storage[kMaxFormatArgs];
+    const fmt::format_args fmtArgs = FmtArgs(args, count, storage);
+    try {
+        const auto result = fmt::vformat_to_n(out, capacity, FmtView(format), fmtArgs);
+        return result.size < capacity ? result.size : capacity;
+    } catch (const fmt::format_error& e) {
+        ReportBadFormat(format, e.what());
+        const size_t n = format.size() < capacity ? format.size() : capacity;
+        if (n != 0) std::memcpy(out, format.data(), n);
+        return n;
+    }
+}
 
 std::string_view NumberGroupSeparator() {
     return {g_separator, g_separatorLength};

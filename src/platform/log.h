@@ -1,4 +1,5 @@
-// Diagnostics log for game and engine code (spdlog underneath). Log lines are never game logic.
+// Diagnostics log for game and engine code (spdlog underneath, in log.cpp). Log lines are never
+// game logic. The format strings are Format's (format.h), checked when the call compiles.
 //   Log::Info("NavMeshWasUpdated");  Log::Warn("{}: {}", file, why);
 #pragma once
 
@@ -16,20 +17,20 @@ public:
     static void Write(Level level, std::string_view message);
 
     template <class... Args>
-    static void Debug(fmt::format_string<Args...> f, Args&&... a) {
-        Write(Level::Debug, fmt::format(f, std::forward<Args>(a)...));
+    static void Debug(FormatString<Args...> f, const Args&... a) {
+        Write(Level::Debug, Format(f, a...));
     }
     template <class... Args>
-    static void Info(fmt::format_string<Args...> f, Args&&... a) {
-        Write(Level::Info, fmt::format(f, std::forward<Args>(a)...));
+    static void Info(FormatString<Args...> f, const Args&... a) {
+        Write(Level::Info, Format(f, a...));
     }
     template <class... Args>
-    static void Warn(fmt::format_string<Args...> f, Args&&... a) {
-        Write(Level::Warn, fmt::format(f, std::forward<Args>(a)...));
+    static void Warn(FormatString<Args...> f, const Args&... a) {
+        Write(Level::Warn, Format(f, a...));
     }
     template <class... Args>
-    static void Error(fmt::format_string<Args...> f, Args&&... a) {
-        Write(Level::Error, fmt::format(f, std::forward<Args>(a)...));
+    static void Error(FormatString<Args...> f, const Args&... a) {
+        Write(Level::Error, Format(f, a...));
     }
 
     // Tests capture what was logged to check diagnostics; nullptr stops capturing.

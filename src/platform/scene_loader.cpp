@@ -172,9 +172,9 @@ bool TreeBuilder::OptionalString(const json& o, const char* key, const std::stri
     if (present) *present = it != o.end();
     if (it == o.end()) return true;
     if (!it->is_string())
-        return Fail(where, fmt::format("\"{}\" must be a string, got {}", key, DescribeJson(*it)));
+        return Fail(where, Format("\"{}\" must be a string, got {}", key, DescribeJson(*it)));
     *out = it->get<std::string>();
-    if (out->empty()) return Fail(where, fmt::format("\"{}\" must not be empty", key));
+    if (out->empty()) return Fail(where, Format("\"{}\" must not be empty", key));
     return true;
 }
 
@@ -183,8 +183,7 @@ bool TreeBuilder::OptionalBool(const json& o, const char* key, const std::string
     auto it = o.find(key);
     if (it == o.end()) return true;
     if (!it->is_boolean())
-        return Fail(where,
-                    fmt::format("\"{}\" must be true or false, got {}", key, DescribeJson(*it)));
+        return Fail(where, Format("\"{}\" must be true or false, got {}", key, DescribeJson(*it)));
     *out = it->get<bool>();
     return true;
 }

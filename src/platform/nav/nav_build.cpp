@@ -212,8 +212,8 @@ bool NavMeshBuild::Setup() {
     const double cellsX = (double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
     const double cellsZ = (double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
     if (cellsX * cellsZ > double(s.maxGridCells))
-        return Fail(fmt::format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
-                                cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2], cfg.cs));
+        return Fail(Format("build area {:.0f} x {:.0f} m is too large for {:.2f} m cells",
+                           cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2], cfg.cs));
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
     // Per-triangle Recast areas: 0 (RC_NULL_AREA) for steep or not-walkable triangles, else the
@@ -328,7 +328,7 @@ bool NavMeshBuild::DetourData() {
     const rcPolyMeshDetail& dmesh = *rc_->dmesh;
     if (pmesh.npolys == 0) return Fail("nothing walkable");
     if (pmesh.nverts >= 0xffff)
-        return Fail(fmt::format("{} vertices are more than one mesh holds", pmesh.nverts));
+        return Fail(Format("{} vertices are more than one mesh holds", pmesh.nverts));
     for (int i = 0; i < pmesh.npolys; ++i) {
         const int area = pmesh.areas[i] == RC_NULL_AREA ? 0 : pmesh.areas[i] - 1;
         pmesh.areas[i] = static_cast<unsigned char>(area);

@@ -43,7 +43,7 @@ public:
     bool Clamp(std::string_view field, T& value, T low, T high) {
         if (value >= low && value <= high) return false;
         const T used = value < low ? low : high;
-        Corrected(field, fmt::format("{} is outside {}..{}; {} is used", value, low, high, used));
+        Corrected(field, Format("{} is outside {}..{}; {} is used", value, low, high, used));
         value = used;
         return true;
     }
@@ -51,8 +51,8 @@ public:
     template <class T>
     bool Sane(std::string_view field, T& value, T low, T high, T fallback) {
         if (value >= low && value <= high) return false;
-        Corrected(field, fmt::format("{} is not a value it can have ({}..{}); {} is used", value,
-                                     low, high, fallback));
+        Corrected(field, Format("{} is not a value it can have ({}..{}); {} is used", value, low,
+                                high, fallback));
         value = fallback;
         return true;
     }
