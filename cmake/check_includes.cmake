@@ -29,6 +29,7 @@ set(src ${SOURCE_DIR}/src)
 set(SHOPVALE_ENGINE_PRIVATE_HEADERS
   render/gl.h            # OpenGL through GLEW, or GLES 3 in the browser
   json_fields.h          # nlohmann-json: the reflected fields as JSON
+  physics/shape_overlap.h  # Bullet: the overlap test of trigger pairs
   save/save_format.h     # nlohmann-json: the save file's text
   scene_template.h)      # nlohmann-json: the scene's object templates
 
