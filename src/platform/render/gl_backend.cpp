@@ -83,11 +83,14 @@ float Lit(float ndl) {
     float bias = mix(0.0025, 0.0006, ndl);
     float z = p.z - bias;
     if (u_softShadows == 0) return texture(u_shadowMap, vec3(p.xy, z));
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(u_shadowMap, vec3(p.xy + vec2(x, y) * u_shadowTexel, z));
-    return sum / 9.0;
+    // Each tap is already a bilinear 2x2 comparison; four of them half a texel apart blend
+    // a 3x3 texel footprint with a flat-topped falloff, for less than half the cost of nine.
+    vec2 d = 0.5 * u_shadowTexel;
+    float sum = texture(u_shadowMap, vec3(p.xy + vec2(-d.x, -d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(d.x, -d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(-d.x, d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(d.x, d.y), z));
+    return sum * 0.25;
 }
 void main() {
     vec3 n = normalize(v_normal);
