@@ -145,6 +145,7 @@ private:
         uint32_t meshVersion = 0;
         Matrix4x4 world;
         Bounds worldBounds;
+        uint8_t stillFrames = 0;  // frames since it last moved or changed mesh (saturates)
     };
 
     Mesh* mesh_ = nullptr;

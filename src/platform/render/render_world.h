@@ -171,7 +171,7 @@ private:
     Plane lightPlanes_[6];
 
     Bucket main_[2][kInstancedShapeCount];  // [transparent][shape]
-    Bucket shadow_[kInstancedShapeCount];
+    Bucket shadow_[2][kInstancedShapeCount];  // [settled][shape]
     std::vector<uint32_t> dynamicIndices_[3];  // opaque, transparent, shadow casters
 
     std::vector<VisibilityEvent> events_;
