@@ -468,10 +468,24 @@ void RenderWorld::BuildBatches() {
                                      src.begin() + long(whole));
         out.push_back(b);
     };
+    // Opaque geometry goes near to far, so the floor and walls behind shelves and shoppers fail
+    // the depth test instead of being shaded and then covered: the characters first, then each
+    // shape's instances sorted by distance (a software rasteriser pays for every shaded pixel).
+    const Vector3 eye = frame_.cameraPosition;
+    auto nearer = [eye](const InstanceData& a, const InstanceData& b) {
+        auto d2 = [eye](const InstanceData& d) {
+            const float x = d.rows[0][3] - eye.x, y = d.rows[1][3] - eye.y,
+                        z = d.rows[2][3] - eye.z;
+            return x * x + y * y + z * z;
+        };
+        return d2(a) < d2(b);
+    };
+    addDynamic(0, false, frame_.batches);
     for (int pass = 0; pass < 2; ++pass) {
         for (int s = 0; s < kInstancedShapeCount; ++s) {
-            const std::vector<InstanceData>& items = main_[pass][s].items;
+            std::vector<InstanceData>& items = main_[pass][s].items;
             if (items.empty()) continue;
+            if (pass == 0) std::sort(items.begin(), items.end(), nearer);
             DrawBatch b;
             b.shape = InstancedShape(s);
             b.transparent = pass == 1;
@@ -481,7 +495,7 @@ void RenderWorld::BuildBatches() {
             frame_.instances.insert(frame_.instances.end(), items.begin(), items.end());
             frame_.batches.push_back(b);
         }
-        addDynamic(pass, pass == 1, frame_.batches);
+        if (pass == 1) addDynamic(1, true, frame_.batches);
     }
     if (frame_.light.shadows) {
         // Settled casters first; the key covers the light's box and every settled instance's
