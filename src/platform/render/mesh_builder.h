@@ -52,6 +52,12 @@ struct MeshData {
 inline constexpr int kRoundSegments = 12;    // around the Y axis
 inline constexpr int kSphereStacks = 6;      // pole to pole
 inline constexpr int kCapsuleCapStacks = 3;  // per end cap
+// Parts of baked and skinned meshes thinner than kThinPart metres across (hands, arms, necks)
+// are a few pixels wide on screen and get fewer sides.
+inline constexpr float kThinPart = 0.2f;
+inline constexpr int kThinRoundSegments = 8;
+inline constexpr int kThinSphereStacks = 4;
+inline constexpr int kThinCapsuleCapStacks = 2;
 
 // Appends one primitive of the given full size, centred on the origin, in white. Negative or
 // zero sizes are taken as their absolute value (a zero size gives a flat shape).

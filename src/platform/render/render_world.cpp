@@ -21,8 +21,11 @@ constexpr float kShadowCasterMargin = 30;
 
 // A caster that has not moved for this many frames joins the settled shadow layer, which a
 // backend keeps from frame to frame; a product in a hand or a door swinging stays out of it,
-// so it does not force the whole layer to be redrawn every frame.
-constexpr uint8_t kSettleFrames = 30;
+// so it does not force the whole layer to be redrawn every frame. Every change of layer
+// redraws the layer, so a caster that settled and then moved again (a shopper's basket in a
+// queue) waits twice as long the next time, up to kMostSettleFrames.
+constexpr uint16_t kSettleFrames = 30;
+constexpr uint16_t kMostSettleFrames = 1920;
 
 // FNV-1a over 32-bit words: the settled layer's fingerprint.
 uint64_t HashWords(uint64_t h, const void* data, size_t bytes) {
@@ -334,10 +337,14 @@ void RenderWorld::Collect() {
             } else if (moved || reshaped) {
                 cache.worldBounds = TransformBounds(cache.world, mesh->LocalBounds());
             }
-            if (moved || reshaped)
+            if (moved || reshaped) {
+                if (cache.valid && cache.Settled(kSettleFrames))
+                    cache.settleAfter = uint16_t(std::min<int>(
+                        kMostSettleFrames, 2 * std::max(kSettleFrames, cache.settleAfter)));
                 cache.stillFrames = 0;
-            else if (cache.stillFrames < kSettleFrames)
+            } else if (!cache.Settled(kSettleFrames)) {
                 ++cache.stillFrames;
+            }
             cache.valid = true;
             cache.transformVersion = t->version();
             cache.mesh = dyn ? nullptr : mesh;
@@ -378,7 +385,7 @@ void RenderWorld::EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shad
     const Color tint = m ? m->color : Color::white();
     const float emission = m ? mathf::Clamp01(m->emission) : 0.0f;
     const int pass = IsTransparent(m) ? 1 : 0;
-    const int layer = r.cache_.stillFrames >= kSettleFrames ? 1 : 0;
+    const int layer = r.cache_.Settled(kSettleFrames) ? 1 : 0;
     for (const PrimitiveInstance& p : r.mesh_->Instances()) {
         const int shape = InstancedShapeIndex(p.shape);
         if (shape < 0) continue;
