@@ -77,7 +77,8 @@ struct RenderFrame {
     std::vector<DynamicVertex> dynamicVertices;
     std::vector<uint32_t> dynamicIndices;
 
-    // Draw calls a GPU backend issues for this frame: every main batch, plus the shadow pass.
+    // Draw calls a GPU backend issues for this frame at most: every main batch, plus the shadow
+    // pass (fewer when the settled shadow layer is kept from an earlier frame).
     uint32_t PlannedDrawCalls() const;
     void Clear();  // keeps the capacity
 };

@@ -15,7 +15,9 @@
 //    d. batching: every part of every visible renderer becomes one instance of a unit primitive;
 //       instances are grouped by shape and by opaque/transparent, dynamic meshes are streamed
 //       into one world-space vertex list, so the whole store is a handful of batches
-//       (render_frame.h). Shadow casters are culled against the light's box the same way;
+//       (render_frame.h); opaque instances go near to far. Shadow casters are culled against
+//       the light's box the same way, and those that have not moved for a while are marked
+//       settled, with a key a backend uses to keep their shadow depth between frames;
 //    e. the queued visibility callbacks are delivered (they may enable, disable or destroy
 //       anything; a callback whose object has gone since is dropped).
 //    Draw(width, height) then hands the prepared frame to the backend. The headless backend
