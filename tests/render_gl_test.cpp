@@ -147,6 +147,33 @@ TEST_F(GlBackend, ShadowsDarkenTheFloorUnderACaster) {
     EXPECT_NEAR(unshaded.r, open.r, 6) << "with shadows off the floor is even";
 }
 
+// Casters that stand still keep their shadow depth between frames; one that moves again must
+// take its shadow along, and when nothing changes the shadow map is not drawn at all.
+TEST_F(GlBackend, ShadowsFollowACasterThatSettlesMovesAndSettlesAgain) {
+    Camera* cam = MakeCamera({0, 8, -8}, {45, 0, 0}, 60);
+    GameObject* sun = scene().CreateGameObject("Sun");
+    sun->transform()->SetEulerAngles({90, 0, 0});  // straight down
+    sun->AddComponent<DirectionalLight>()->shadowStrength = 1;
+    Mesh* floor = MakeMesh(
+        {Part(PrimitiveShape::Box, {0, -0.05f, 0}, {20, 0.1f, 20}, {0.9f, 0.9f, 0.9f, 1}, true)});
+    Mesh* slab = MakeMesh({Part(PrimitiveShape::Box, {}, {2, 0.2f, 2})});
+    MakeRenderer({0, 0, 0}, floor);
+    MeshRenderer* caster = MakeRenderer({-3, 3, 0}, slab);
+    const Vector3 left{-3, 0, -0.6f}, right{3, 0, -0.6f};
+
+    Frame(40);  // long enough for both to settle
+    EXPECT_GT(AtWorld(cam, right).r, AtWorld(cam, left).r + 60) << "no settled shadow";
+    EXPECT_EQ(render().backend().LastDrawCalls(), render().frame().batches.size())
+        << "nothing moved, yet the shadow map was drawn again";
+
+    caster->transform()->SetPosition({3, 3, 0});
+    Frame(1);
+    EXPECT_GT(AtWorld(cam, left).r, AtWorld(cam, right).r + 60) << "the shadow stayed behind";
+
+    Frame(40);
+    EXPECT_GT(AtWorld(cam, left).r, AtWorld(cam, right).r + 60) << "lost when it settled again";
+}
+
 TEST_F(GlBackend, DynamicMeshesAreDrawnInOneCall) {
     Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 0}, 60);
     render().pipeline().shadows = false;

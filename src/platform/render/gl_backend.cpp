@@ -83,11 +83,14 @@ float Lit(float ndl) {
     float bias = mix(0.0025, 0.0006, ndl);
     float z = p.z - bias;
     if (u_softShadows == 0) return texture(u_shadowMap, vec3(p.xy, z));
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(u_shadowMap, vec3(p.xy + vec2(x, y) * u_shadowTexel, z));
-    return sum / 9.0;
+    // Each tap is already a bilinear 2x2 comparison; four of them half a texel apart blend
+    // a 3x3 texel footprint with a flat-topped falloff, for less than half the cost of nine.
+    vec2 d = 0.5 * u_shadowTexel;
+    float sum = texture(u_shadowMap, vec3(p.xy + vec2(-d.x, -d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(d.x, -d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(-d.x, d.y), z));
+    sum += texture(u_shadowMap, vec3(p.xy + vec2(d.x, d.y), z));
+    return sum * 0.25;
 }
 void main() {
     vec3 n = normalize(v_normal);
@@ -300,8 +303,8 @@ public:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
 
-        const bool shadows = frame.light.shadows && EnsureShadowMap(frame.shadowResolution);
-        if (shadows) DrawShadowPass(frame, mainBytes);
+        const bool shadows = frame.light.shadows && EnsureShadowMaps(frame.shadowResolution);
+        const GLuint shadowTexture = shadows ? DrawShadowPass(frame, mainBytes) : 0;
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.width, frame.height);
@@ -322,7 +325,7 @@ public:
         const float texel = shadowSize_ > 0 ? 1.0f / float(shadowSize_) : 0.0f;
         glUniform2f(u_shadowTexel_, texel, texel);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture_ : 0);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
         glUniform1i(u_shadowMap_, 0);
 
         bool blending = false;
@@ -404,12 +407,31 @@ private:
         ++drawCalls_;
     }
 
-    bool EnsureShadowMap(int size) {
+    struct ShadowMap {
+        GLuint texture = 0, fbo = 0;
+    };
+
+    // Both maps at `size` texels per side: the settled casters' layer and the frame's map.
+    bool EnsureShadowMaps(int size) {
         if (size <= 0) return false;
-        if (shadowTexture_ && shadowSize_ == size) return true;
-        if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
-        if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        if (shadowSize_ == size) return true;
+        settledValid_ = false;
+        if (!MakeShadowMap(settledMap_, size) || !MakeShadowMap(liveMap_, size)) {
+            Log::Warn("Renderer: a {}x{} shadow map is not supported; drawing without shadows",
+                      size, size);
+            DeleteShadowMap(settledMap_);
+            DeleteShadowMap(liveMap_);
+            shadowSize_ = 0;
+            return false;
+        }
+        shadowSize_ = size;
+        return true;
+    }
+
+    static bool MakeShadowMap(ShadowMap& map, int size) {
+        if (!map.texture) glGenTextures(1, &map.texture);
+        if (!map.fbo) glGenFramebuffers(1, &map.fbo);
+        glBindTexture(GL_TEXTURE_2D, map.texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -427,37 +449,54 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_,
-                               0);
+        glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
         const GLenum noColor = GL_NONE;
         glDrawBuffers(1, &noColor);
         glReadBuffer(GL_NONE);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete) {
-            Log::Warn("Renderer: a {}x{} shadow map is not supported; drawing without shadows",
-                      size, size);
-            glDeleteTextures(1, &shadowTexture_);
-            glDeleteFramebuffers(1, &shadowFbo_);
-            shadowTexture_ = shadowFbo_ = 0;
-            shadowSize_ = 0;
-            return false;
-        }
-        shadowSize_ = size;
-        return true;
+        return complete;
     }
 
-    void DrawShadowPass(const RenderFrame& frame, size_t shadowInstanceBase) {
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, shadowSize_, shadowSize_);
-        glClear(GL_DEPTH_BUFFER_BIT);
+    static void DeleteShadowMap(ShadowMap& map) {
+        if (map.texture) glDeleteTextures(1, &map.texture);
+        if (map.fbo) glDeleteFramebuffers(1, &map.fbo);
+        map = {};
+    }
+
+    // Draws the frame's shadow casters and returns the depth texture to sample. The settled
+    // casters are drawn into their own map only when their key changed; the moving ones go
+    // over a copy of it (a copy is far cheaper than redrawing the store's shelves each frame).
+    GLuint DrawShadowPass(const RenderFrame& frame, size_t shadowInstanceBase) {
         glUseProgram(shadowProgram_);
         glUniformMatrix4fv(u_shadowLightViewProj_, 1, GL_FALSE, frame.lightViewProjection.m);
+        glViewport(0, 0, shadowSize_, shadowSize_);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
-        for (const DrawBatch& b : frame.shadowBatches) DrawOne(b, shadowInstanceBase);
+        if (!settledValid_ || settledKey_ != frame.settledShadowKey) {
+            glBindFramebuffer(GL_FRAMEBUFFER, settledMap_.fbo);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            for (const DrawBatch& b : frame.shadowBatches)
+                if (b.settled) DrawOne(b, shadowInstanceBase);
+            settledKey_ = frame.settledShadowKey;
+            settledValid_ = true;
+        }
+        const bool moving = std::any_of(frame.shadowBatches.begin(), frame.shadowBatches.end(),
+                                        [](const DrawBatch& b) { return !b.settled; });
+        GLuint sampled = settledMap_.texture;
+        if (moving) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, settledMap_.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, liveMap_.fbo);
+            glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_,
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, liveMap_.fbo);
+            for (const DrawBatch& b : frame.shadowBatches)
+                if (!b.settled) DrawOne(b, shadowInstanceBase);
+            sampled = liveMap_.texture;
+        }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        return sampled;
     }
 
     void Release() {
@@ -468,8 +507,8 @@ private:
         glDeleteBuffers(5, buffers);
         const GLuint vaos[2] = {shapeVao_, dynamicVao_};
         glDeleteVertexArrays(2, vaos);
-        if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+        DeleteShadowMap(settledMap_);
+        DeleteShadowMap(liveMap_);
         context_ = nullptr;
     }
 
@@ -483,8 +522,10 @@ private:
     GLuint shapeVao_ = 0, dynamicVao_ = 0;
     GLuint shapeVbo_ = 0, shapeIbo_ = 0, instanceVbo_ = 0, dynamicVbo_ = 0, dynamicIbo_ = 0;
     size_t instanceCapacity_ = 0, dynamicVertexCapacity_ = 0, dynamicIndexCapacity_ = 0;
-    GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+    ShadowMap settledMap_, liveMap_;
     int shadowSize_ = 0;
+    bool settledValid_ = false;
+    uint64_t settledKey_ = 0;
     uint32_t drawCalls_ = 0;
     bool reportedError_ = false;
 };

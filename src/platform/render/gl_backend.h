@@ -4,7 +4,10 @@
 // into one reused instance buffer (grown only when a frame needs more room) and draws each batch
 // with one glDrawElementsInstancedBaseVertex call; dynamic meshes are one reused stream drawn
 // with glDrawElements. A directional light's shadow map is a depth texture rendered first from
-// the light's box and sampled with 3x3 percentage-closer filtering for soft shadows.
+// the light's box and sampled with four hardware-filtered (2x2 compare) taps for soft shadows.
+// The casters that stand still (shelves, walls, stocked products) are kept in a map of their
+// own, redrawn only when they or the light's box change; each frame copies it and draws the
+// moving casters (characters, what they carry) over the copy.
 // GL and SDL stay behind this header.
 #pragma once
 

@@ -24,6 +24,9 @@ float SafeInv(float v) {
 // reasoning about each loop's direction.
 struct Builder {
     MeshData& out;
+    int segments = kRoundSegments;
+    int stacks = kSphereStacks;
+    int capStacks = kCapsuleCapStacks;
 
     uint32_t Vertex(Vector3 p, Vector3 n) {
         out.vertices.push_back({p, n.Normalized(), {255, 255, 255, 255}});
@@ -79,7 +82,7 @@ void AppendBox(Builder& b, const Scaler& sc) {
 }
 
 void AppendCylinder(Builder& b, const Scaler& sc) {
-    constexpr int S = kRoundSegments;
+    const int S = b.segments;
     const uint32_t side = uint32_t(b.out.vertices.size());
     for (int i = 0; i < S; ++i) {
         const Vector3 d = Ring(i, S);
@@ -100,8 +103,8 @@ void AppendCylinder(Builder& b, const Scaler& sc) {
 }
 
 void AppendSphere(Builder& b, const Scaler& sc) {
-    constexpr int S = kRoundSegments;
-    constexpr int St = kSphereStacks;
+    const int S = b.segments;
+    const int St = b.stacks;
     const uint32_t top = b.Vertex(sc.P({0, 0.5f, 0}), sc.N(Vector3::up()));
     const uint32_t first = top + 1;
     for (int k = 1; k < St; ++k) {
@@ -124,7 +127,7 @@ void AppendSphere(Builder& b, const Scaler& sc) {
 }
 
 void AppendCone(Builder& b, const Scaler& sc) {
-    constexpr int S = kRoundSegments;
+    const int S = b.segments;
     auto slope = [](Vector3 d) { return Vector3{d.x, 0.5f, d.z}; };  // radius 0.5 over height 1
     const uint32_t ring = uint32_t(b.out.vertices.size());
     for (int i = 0; i < S; ++i) {
@@ -160,8 +163,8 @@ CapsuleShape CapsuleFor(Vector3 size) {
 }
 
 void AppendCapsule(Builder& b, Vector3 size) {
-    constexpr int S = kRoundSegments;
-    constexpr int C = kCapsuleCapStacks;
+    const int S = b.segments;
+    const int C = b.capStacks;
     const CapsuleShape c = CapsuleFor(size);
     const Vector3 inv{SafeInv(c.ax), SafeInv(c.cap), SafeInv(c.az)};
     const uint32_t top = b.Vertex({0, c.halfMiddle + c.cap, 0}, Vector3::up());
@@ -211,8 +214,9 @@ void MeshData::RecalculateBounds() {
     for (const MeshVertex& v : vertices) bounds.Encapsulate(v.position);
 }
 
-void AppendPrimitive(PrimitiveShape shape, Vector3 size, MeshData& out) {
-    Builder b{out};
+namespace {
+
+void AppendShape(Builder& b, PrimitiveShape shape, Vector3 size) {
     const Scaler sc{AbsSize(size)};
     switch (shape) {
         case PrimitiveShape::Box:
@@ -233,9 +237,24 @@ void AppendPrimitive(PrimitiveShape shape, Vector3 size, MeshData& out) {
     }
 }
 
+}  // namespace
+
+void AppendPrimitive(PrimitiveShape shape, Vector3 size, MeshData& out) {
+    Builder b{out};
+    AppendShape(b, shape, size);
+}
+
 void AppendPart(const MeshPart& part, MeshData& out) {
     const size_t first = out.vertices.size();
-    AppendPrimitive(part.shape, part.scale, out);
+    Builder b{out};
+    // A thin part (a hand, an arm, a neck) is a few pixels across: eight sides are enough.
+    const Vector3 size = AbsSize(part.scale);
+    if (std::max(size.x, size.z) < kThinPart) {
+        b.segments = kThinRoundSegments;
+        b.stacks = kThinSphereStacks;
+        b.capStacks = kThinCapsuleCapStacks;
+    }
+    AppendShape(b, part.shape, part.scale);
     const Quaternion r = Quaternion::Euler(part.rotation);
     const Color c = part.useColor ? part.color : Color::white();
     const uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};

@@ -46,10 +46,18 @@ struct MeshData {
     void RecalculateBounds();
 };
 
-// Tessellation of the round primitives.
-inline constexpr int kRoundSegments = 24;    // around the Y axis
-inline constexpr int kSphereStacks = 12;     // pole to pole
-inline constexpr int kCapsuleCapStacks = 6;  // per end cap
+// Tessellation of the round primitives. The store is seen from above at a distance, where a
+// head or an apple is a few dozen pixels across: twelve sides already look round there, and every
+// triangle is paid for several times a frame (posing, the shadow map, the view) by a phone's GPU.
+inline constexpr int kRoundSegments = 12;    // around the Y axis
+inline constexpr int kSphereStacks = 6;      // pole to pole
+inline constexpr int kCapsuleCapStacks = 3;  // per end cap
+// Parts of baked and skinned meshes thinner than kThinPart metres across (hands, arms, necks)
+// are a few pixels wide on screen and get fewer sides.
+inline constexpr float kThinPart = 0.2f;
+inline constexpr int kThinRoundSegments = 8;
+inline constexpr int kThinSphereStacks = 4;
+inline constexpr int kThinCapsuleCapStacks = 2;
 
 // Appends one primitive of the given full size, centred on the origin, in white. Negative or
 // zero sizes are taken as their absolute value (a zero size gives a flat shape).

@@ -145,6 +145,9 @@ private:
         uint32_t meshVersion = 0;
         Matrix4x4 world;
         Bounds worldBounds;
+        uint16_t stillFrames = 0;  // frames since it last moved or changed mesh (saturates)
+        uint16_t settleAfter = 0;  // still frames it needs to count as settled (0: the default)
+        bool Settled(uint16_t least) const { return stillFrames >= least && stillFrames >= settleAfter; }
     };
 
     Mesh* mesh_ = nullptr;

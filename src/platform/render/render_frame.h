@@ -7,7 +7,10 @@
 //   - a dynamic batch draws `count` indices of the frame's dynamic stream from `first`, vertices
 //     already in world space with their final colour.
 // Batches come opaque first, then transparent. The shadow pass draws `shadowBatches` (primitive
-// casters culled against the light) and the dynamic batches that cast shadows.
+// casters culled against the light) and the dynamic batches that cast shadows. The casters that
+// have stood still for a while come first and are marked `settled`: a backend may keep their
+// depth from an earlier frame while `settledShadowKey` (the light's box and every settled
+// instance) is unchanged, and draw only the moving casters over it.
 // Buffers keep their capacity from frame to frame, so a steady-state frame allocates nothing.
 #pragma once
 
@@ -41,6 +44,7 @@ struct DrawBatch {
     PrimitiveShape shape{};  // primitive batches
     bool transparent = false;
     bool castShadows = false;
+    bool settled = false;  // shadow batches: a caster that has not moved lately
     uint32_t first = 0;  // first instance (primitive) or first index (dynamic)
     uint32_t count = 0;  // instances or indices
 };
@@ -64,6 +68,7 @@ struct RenderFrame {
     FrameLight light;
     Matrix4x4 lightViewProjection;  // valid when light.shadows
     int shadowResolution = 0;
+    uint64_t settledShadowKey = 0;  // changes whenever the settled casters' depth would
 
     std::vector<InstanceData> instances;  // main pass, in batch order
     std::vector<DrawBatch> batches;
@@ -72,7 +77,8 @@ struct RenderFrame {
     std::vector<DynamicVertex> dynamicVertices;
     std::vector<uint32_t> dynamicIndices;
 
-    // Draw calls a GPU backend issues for this frame: every main batch, plus the shadow pass.
+    // Draw calls a GPU backend issues for this frame at most: every main batch, plus the shadow
+    // pass (fewer when the settled shadow layer is kept from an earlier frame).
     uint32_t PlannedDrawCalls() const;
     void Clear();  // keeps the capacity
 };

@@ -19,6 +19,21 @@ RenderWorld* g_current = nullptr;
 // Extra depth of the shadow box towards the light, for casters above the view (metres).
 constexpr float kShadowCasterMargin = 30;
 
+// A caster that has not moved for this many frames joins the settled shadow layer, which a
+// backend keeps from frame to frame; a product in a hand or a door swinging stays out of it,
+// so it does not force the whole layer to be redrawn every frame. Every change of layer
+// redraws the layer, so a caster that settled and then moved again (a shopper's basket in a
+// queue) waits twice as long the next time, up to kMostSettleFrames.
+constexpr uint16_t kSettleFrames = 30;
+constexpr uint16_t kMostSettleFrames = 1920;
+
+// FNV-1a over 32-bit words: the settled layer's fingerprint.
+uint64_t HashWords(uint64_t h, const void* data, size_t bytes) {
+    const auto* w = static_cast<const uint32_t*>(data);
+    for (size_t i = 0; i < bytes / 4; ++i) h = (h ^ w[i]) * 1099511628211ull;
+    return h;
+}
+
 // Rows 0..2 of the affine product a * b (both affine, column-major).
 void AffineRows(const Matrix4x4& a, const Matrix4x4& b, float out[3][4]) {
     for (int r = 0; r < 3; ++r) {
@@ -95,6 +110,7 @@ void RenderFrame::Clear() {
     batches.clear();
     shadowInstances.clear();
     shadowBatches.clear();
+    settledShadowKey = 0;
     dynamicVertices.clear();
     dynamicIndices.clear();
 }
@@ -282,7 +298,8 @@ void RenderWorld::PrepareLight() {
 void RenderWorld::Collect() {
     for (auto& pass : main_)
         for (Bucket& b : pass) b.items.clear();
-    for (Bucket& b : shadow_) b.items.clear();
+    for (auto& layer : shadow_)
+        for (Bucket& b : layer) b.items.clear();
     for (auto& list : dynamicIndices_) list.clear();
 
     const bool shadows = frame_.light.shadows;
@@ -314,10 +331,19 @@ void RenderWorld::Collect() {
         if (drawable) {
             const bool moved = !cache.valid || cache.transformVersion != t->version();
             if (moved) cache.world = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
+            const bool reshaped = !dyn && (cache.mesh != mesh || cache.meshVersion != mesh->version());
             if (dyn) {
                 cache.worldBounds = TransformBounds(cache.world, dyn->bounds);
-            } else if (moved || cache.mesh != mesh || cache.meshVersion != mesh->version()) {
+            } else if (moved || reshaped) {
                 cache.worldBounds = TransformBounds(cache.world, mesh->LocalBounds());
+            }
+            if (moved || reshaped) {
+                if (cache.valid && cache.Settled(kSettleFrames))
+                    cache.settleAfter = uint16_t(std::min<int>(
+                        kMostSettleFrames, 2 * std::max(kSettleFrames, cache.settleAfter)));
+                cache.stillFrames = 0;
+            } else if (!cache.Settled(kSettleFrames)) {
+                ++cache.stillFrames;
             }
             cache.valid = true;
             cache.transformVersion = t->version();
@@ -359,6 +385,7 @@ void RenderWorld::EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shad
     const Color tint = m ? m->color : Color::white();
     const float emission = m ? mathf::Clamp01(m->emission) : 0.0f;
     const int pass = IsTransparent(m) ? 1 : 0;
+    const int layer = r.cache_.Settled(kSettleFrames) ? 1 : 0;
     for (const PrimitiveInstance& p : r.mesh_->Instances()) {
         const int shape = InstancedShapeIndex(p.shape);
         if (shape < 0) continue;
@@ -372,7 +399,7 @@ void RenderWorld::EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shad
         d.params[0] = emission;
         d.params[1] = d.params[2] = d.params[3] = 0;
         if (mainPass) main_[pass][shape].items.push_back(d);
-        if (shadowPass) shadow_[shape].items.push_back(d);
+        if (shadowPass) shadow_[layer][shape].items.push_back(d);
     }
 }
 
@@ -448,10 +475,24 @@ void RenderWorld::BuildBatches() {
                                      src.begin() + long(whole));
         out.push_back(b);
     };
+    // Opaque geometry goes near to far, so the floor and walls behind shelves and shoppers fail
+    // the depth test instead of being shaded and then covered: the characters first, then each
+    // shape's instances sorted by distance (a software rasteriser pays for every shaded pixel).
+    const Vector3 eye = frame_.cameraPosition;
+    auto nearer = [eye](const InstanceData& a, const InstanceData& b) {
+        auto d2 = [eye](const InstanceData& d) {
+            const float x = d.rows[0][3] - eye.x, y = d.rows[1][3] - eye.y,
+                        z = d.rows[2][3] - eye.z;
+            return x * x + y * y + z * z;
+        };
+        return d2(a) < d2(b);
+    };
+    addDynamic(0, false, frame_.batches);
     for (int pass = 0; pass < 2; ++pass) {
         for (int s = 0; s < kInstancedShapeCount; ++s) {
-            const std::vector<InstanceData>& items = main_[pass][s].items;
+            std::vector<InstanceData>& items = main_[pass][s].items;
             if (items.empty()) continue;
+            if (pass == 0) std::sort(items.begin(), items.end(), nearer);
             DrawBatch b;
             b.shape = InstancedShape(s);
             b.transparent = pass == 1;
@@ -461,20 +502,33 @@ void RenderWorld::BuildBatches() {
             frame_.instances.insert(frame_.instances.end(), items.begin(), items.end());
             frame_.batches.push_back(b);
         }
-        addDynamic(pass, pass == 1, frame_.batches);
+        if (pass == 1) addDynamic(1, true, frame_.batches);
     }
     if (frame_.light.shadows) {
-        for (int s = 0; s < kInstancedShapeCount; ++s) {
-            const std::vector<InstanceData>& items = shadow_[s].items;
-            if (items.empty()) continue;
-            DrawBatch b;
-            b.shape = InstancedShape(s);
-            b.castShadows = true;
-            b.first = uint32_t(frame_.shadowInstances.size());
-            b.count = uint32_t(items.size());
-            frame_.shadowInstances.insert(frame_.shadowInstances.end(), items.begin(), items.end());
-            frame_.shadowBatches.push_back(b);
+        // Settled casters first; the key covers the light's box and every settled instance's
+        // placement, so any change to that layer's depth changes it.
+        uint64_t key = HashWords(14695981039346656037ull, frame_.lightViewProjection.m,
+                                 sizeof frame_.lightViewProjection.m);
+        for (int layer : {1, 0}) {
+            for (int s = 0; s < kInstancedShapeCount; ++s) {
+                const std::vector<InstanceData>& items = shadow_[layer][s].items;
+                if (items.empty()) continue;
+                DrawBatch b;
+                b.shape = InstancedShape(s);
+                b.castShadows = true;
+                b.settled = layer == 1;
+                b.first = uint32_t(frame_.shadowInstances.size());
+                b.count = uint32_t(items.size());
+                frame_.shadowInstances.insert(frame_.shadowInstances.end(), items.begin(),
+                                              items.end());
+                frame_.shadowBatches.push_back(b);
+                if (!b.settled) continue;
+                const uint32_t header[2] = {uint32_t(s), b.count};
+                key = HashWords(key, header, sizeof header);
+                for (const InstanceData& d : items) key = HashWords(key, d.rows, sizeof d.rows);
+            }
         }
+        frame_.settledShadowKey = key;
         addDynamic(2, false, frame_.shadowBatches);
     }
     stats_.instances = uint32_t(frame_.instances.size());

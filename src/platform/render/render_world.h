@@ -15,7 +15,9 @@
 //    d. batching: every part of every visible renderer becomes one instance of a unit primitive;
 //       instances are grouped by shape and by opaque/transparent, dynamic meshes are streamed
 //       into one world-space vertex list, so the whole store is a handful of batches
-//       (render_frame.h). Shadow casters are culled against the light's box the same way;
+//       (render_frame.h); opaque instances go near to far. Shadow casters are culled against
+//       the light's box the same way, and those that have not moved for a while are marked
+//       settled, with a key a backend uses to keep their shadow depth between frames;
 //    e. the queued visibility callbacks are delivered (they may enable, disable or destroy
 //       anything; a callback whose object has gone since is dropped).
 //    Draw(width, height) then hands the prepared frame to the backend. The headless backend
@@ -171,7 +173,7 @@ private:
     Plane lightPlanes_[6];
 
     Bucket main_[2][kInstancedShapeCount];  // [transparent][shape]
-    Bucket shadow_[kInstancedShapeCount];
+    Bucket shadow_[2][kInstancedShapeCount];  // [settled][shape]
     std::vector<uint32_t> dynamicIndices_[3];  // opaque, transparent, shadow casters
 
     std::vector<VisibilityEvent> events_;

@@ -166,10 +166,20 @@ void DrawButton(ImDrawList* dl, const UiButton& b) {
         c = Scaled(c, 0.75f);
     }
     const float rounding = b.rounding() * b.PixelsPerUnit() * g_pixelToImGui;
-    dl->AddRectFilled(P(r.x, r.y + 3), P(r.x + r.width, r.y + r.height + 3),
-                      ToU32({0, 0, 0, 0.25f}, b.EffectiveAlpha()), rounding);
-    dl->AddRectFilled(P(r.x, r.y), P(r.x + r.width, r.y + r.height), ToU32(c, b.EffectiveAlpha()),
-                      rounding);
+    const ImU32 shadow = ToU32({0, 0, 0, 0.25f}, b.EffectiveAlpha());
+    const ImU32 face = ToU32(c, b.EffectiveAlpha());
+    if ((face >> IM_COL32_A_SHIFT) == 0xFF) {
+        // An opaque face hides all of its shadow but the rim below it: draw only that strip
+        // (a grid of buttons would otherwise blend every button's area twice).
+        const ImVec2 a = P(r.x, r.y), e = P(r.x + r.width, r.y + r.height);
+        const float round = std::max(0.0f, std::min({rounding, (e.x - a.x) * 0.5f - 1.0f,
+                                                     (e.y - a.y) * 0.5f - 1.0f}));
+        dl->AddRectFilled(ImVec2(a.x, e.y - round), ImVec2(e.x, e.y + 3 * g_pixelToImGui), shadow,
+                          round, ImDrawFlags_RoundCornersBottom);
+    } else {
+        dl->AddRectFilled(P(r.x, r.y + 3), P(r.x + r.width, r.y + r.height + 3), shadow, rounding);
+    }
+    dl->AddRectFilled(P(r.x, r.y), P(r.x + r.width, r.y + r.height), face, rounding);
 }
 
 // Track, the filled part up to the value, and the handle with a soft shadow.
