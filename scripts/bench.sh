@@ -6,7 +6,8 @@
 #     (plain DetourCrowd + plain Bullet with the same crowd), measured interleaved, as medians,
 #     for 25, 50, 100, 200 and 400 shoppers; heap allocations per frame at the malloc level;
 #     start-up, the navigation rebuild, the save, the read of a 1.2 MB save of 400,000 empty
-#     objects, the draw calls in a real window,
+#     objects, the draw calls in a real window, the worst frame of a navigation rebuild run in
+#     steps without a worker (as the page does it),
 #   - a headless game of 90 minutes under --fast (with the autopilot playing) for the speed-up,
 #   - the program's own window at 1280x720 (the software renderer under Xvfb when there is no
 #     display): a new game, and the fully expanded store the 90-minute game left in its save.
@@ -39,7 +40,7 @@ load_start="$(cut -d' ' -f1 /proc/loadavg)"
 
 echo "bench: the full store's benchmarks ..." >&2
 bench_rc=0
-"${run_display[@]}" "$bench" --benchmark_filter='^BM_Store' --benchmark_format=json \
+"${run_display[@]}" "$bench" --benchmark_filter='^BM_Store|^BM_NavSteppedRebuildWorstFrame' --benchmark_format=json \
   --benchmark_out="$work/store.json" --benchmark_out_format=json >/dev/null || bench_rc=$?
 
 # 90 minutes of game time as fast as the machine goes; nothing listens on port 1, so the

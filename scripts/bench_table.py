@@ -178,6 +178,12 @@ if w is not None:
     row("navigation rebuild: worst frame", f"{w:.2f} ms ({how})", "< 16.7 ms", w < 1000 / 60)
 else:
     row("navigation rebuild: worst frame", None, "< 16.7 ms", why=error("BM_StoreNavRebuild"))
+# The page has no worker thread: there the rebuild runs in steps between frames.
+w = get("BM_NavSteppedRebuildWorstFrame/125", "worst_frame_ms")
+row("navigation rebuild in steps (no worker, as in the page): worst frame, 125 agents",
+    None if w is None else f"{w:.2f} ms over {int(get('BM_NavSteppedRebuildWorstFrame/125', 'frames_per_rebuild'))} frames",
+    "< 16.7 ms", None if w is None else w < 1000 / 60,
+    why=None if w is not None else error("BM_NavSteppedRebuildWorstFrame/125"))
 c = to_ms("BM_StoreSaveCapture")
 row("save capture (main thread)", None if c is None else
     f"{c:.4f} ms ({int(get('BM_StoreSaveCapture', 'components'))} components)",
