@@ -144,7 +144,7 @@ constexpr bool IsInteger(FormatArg::Type t) {
     return t == FormatArg::Type::Int || t == FormatArg::Type::UInt;
 }
 
-// Whether `presentation` (the type letter ending a field's spec; 0 for none) suits `t`.
+// Whether `presentation` (the type letter ending a replacement field; 0 for none) suits `t`.
 constexpr bool Suits(FormatArg::Type t, char presentation) {
     if (presentation == 0) return true;
     constexpr std::string_view integer = "bBcdoxX";
