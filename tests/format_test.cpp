@@ -109,7 +109,7 @@ TEST(Format, ChecksTheFormatStringWhenTheCallCompiles) {
 TEST(Format, AMistakeOnlyFormattingFindsIsLoggedAndTheFormatStringIsTheText) {
     std::string log;
     Log::SetCapture(&log);
-    // A precision for an integer: a presentation type it may have, a precision it may not.
+    // "d" suits an integer but a precision does not; only formatting finds that out.
     EXPECT_EQ(Format("{:.2d}", 5), "{:.2d}");
     EXPECT_NE(log.find("sv::Format: cannot format \"{:.2d}\""), std::string::npos) << log;
     // A string made at run time is checked only then.
