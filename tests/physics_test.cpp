@@ -664,15 +664,15 @@ TEST_P(PhysicsTriggerOverlapTest, TriggerHearsAPartOnlyWhenTheShapesShareVolume)
     const OverlapCase& c = GetParam();
     GameObject* zone = scene().CreateGameObject("zone");
     zone->transform()->SetRotation(Quaternion::Euler(0, c.zoneYaw, 0));
-    AddShape(zone, c.zone, true, true);
+    AddShape(zone, c.zone, /*big=*/true, /*trigger=*/true);
     ContactRecorder* zoneLog = Recorder(zone);
     GameObject* body = scene().CreateGameObject("body");
     body->transform()->SetPosition(c.at - Vector3{0, 0.5f, 0});
-    Body(body, true, false);
+    Body(body, /*kinematic=*/true, /*gravity=*/false);
     GameObject* part = scene().CreateGameObject("part", body->transform());
     part->transform()->SetLocalPosition({0, 0.5f, 0});
     part->transform()->SetLocalRotation(Quaternion::Euler(c.euler));
-    AddShape(part, c.part, false, false);
+    AddShape(part, c.part, /*big=*/false, /*trigger=*/false);
     Steps(2);
     EXPECT_EQ(zoneLog->events, c.inside ? (Log{"enter part", "stay part"}) : Log{});
 }
