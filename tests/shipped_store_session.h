@@ -26,6 +26,7 @@
 #include "products/collectible_so.h"
 #include "products/collector.h"
 #include "products/hands_collector.h"
+#include "stick_walk.h"
 
 namespace shopvale::shipped {
 
@@ -112,36 +113,11 @@ protected:
         }
     }
 
-    // Walks with the stick, turned against the camera's heading, along the mesh's route to
-    // `goal`; false if the player does not get there within `seconds`.
+    // Walks with the stick along the mesh's route to `goal` (stick_walk.h); false if the player
+    // does not get there within `seconds`.
     bool WalkTo(sv::Vector3 goal, float seconds = 15) {
-        sv::NavMeshPath path;
-        std::vector<sv::Vector3> corners;
-        if (sv::NavMesh::CalculatePath(At(), goal, sv::NavMesh::AllAreas, &path, 0))
-            corners = path.corners;
-        corners.push_back(goal);
-        size_t next = 0;
-        for (int frame = 0; frame < int(seconds / kDt); ++frame) {
-            sv::Vector3 d = corners[next] - At();
-            d.y = 0;
-            if (d.Magnitude() < (next + 1 < corners.size() ? 0.3f : 0.12f)) {
-                if (++next == corners.size()) {
-                    pad().SetVector("<Gamepad>/leftStick", {0, 0});
-                    Frames(2);
-                    return true;
-                }
-                continue;
-            }
-            const float push =
-                next + 1 == corners.size() ? std::clamp(d.Magnitude() / 0.6f, 0.3f, 1.0f) : 1.0f;
-            const float yaw = PlayerControl::I()->CameraYaw();
-            const sv::Vector3 local =
-                sv::Quaternion::AngleAxis(-yaw, sv::Vector3::up()) * (d.Normalized() * push);
-            pad().SetVector("<Gamepad>/leftStick", {local.x, local.z});
-            Frames(1);
-        }
-        pad().SetVector("<Gamepad>/leftStick", {0, 0});
-        return false;
+        return WalkWithStick(
+            pad(), goal, seconds, kDt, [this] { return At(); }, [this] { Frames(1); });
     }
 
     // Steps until `done` or `seconds` of game time pass.
