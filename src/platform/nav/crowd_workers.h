@@ -1,0 +1,72 @@
+// A few threads that share the crowd's per-agent work with the thread that steps the crowd. One
+// loop over agents at a time: the caller and the workers take chunks of it until none is left,
+// and the caller returns when every chunk is done. Workers that find nothing to do spin a moment
+// (the crowd's phases follow each other within a fraction of a millisecond), then sleep until
+// the next loop; a loop never waits for a sleeping worker, whoever is awake does the chunks.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sv {
+
+class CrowdWorkers {
+public:
+    // The work of one loop: items [begin, end), on the thread numbered `participant` (0 is the
+    // caller, 1..workers() the workers), so each thread can use scratch objects of its own.
+    using Body = void (*)(void* context, int begin, int end, int participant);
+
+    // The threads start on the first loop that uses them. No threads where the build has none.
+    explicit CrowdWorkers(int workers);
+    ~CrowdWorkers();
+    CrowdWorkers(const CrowdWorkers&) = delete;
+    CrowdWorkers& operator=(const CrowdWorkers&) = delete;
+
+    int workers() const { return workers_; }
+    int participants() const { return workers_ + 1; }
+
+    // Runs body over [0, count) in chunks of `chunk` items (the last may be shorter).
+    void Run(int count, int chunk, Body body, void* context);
+
+    // The one set of workers sized from the machine that every crowd of the program shares (they
+    // step one after another, on the main thread). Runs from one thread at a time only.
+    static CrowdWorkers& Machine();
+
+    // The workers this machine can spare: the cores this process may run on less the caller's,
+    // at most kMaxWorkers (more buys little for a few hundred agents).
+    static int MachineWorkers();
+    static constexpr int kMaxWorkers = 6;
+
+private:
+    void Start();
+    void Loop(int participant);
+    // Takes and runs chunks of the loop numbered `epoch` until none is left or a newer loop began.
+    void RunChunks(uint32_t epoch, int participant);
+
+    int workers_ = 0;
+    bool started_ = false;
+    uint32_t lastEpoch_ = 0;  // the caller's count of loops
+
+    // The loop in hand, written by the caller before it publishes the loop in claim_: a worker
+    // reads them only after it claimed a chunk of that loop, which the caller waits for.
+    Body body_ = nullptr;
+    void* context_ = nullptr;
+    int count_ = 0;
+    int chunk_ = 1;
+
+    // epoch (32 bits) | chunks in the loop (16) | next chunk to take (16).
+    alignas(64) std::atomic<uint64_t> claim_{0};
+    alignas(64) std::atomic<int> chunksDone_{0};
+    alignas(64) std::atomic<uint32_t> epoch_{0};  // what the workers wait on
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace sv
