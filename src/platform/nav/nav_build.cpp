@@ -374,7 +374,7 @@ bool NavMeshBuild::DetourObjects() {
     if (!built->query || dtStatusFailed(built->query->init(built->mesh, 4096)))
         return Fail("navigation query could not be made");
     built->maxAgents = std::max(1, s.maxAgents);
-    built->crowd = dtAllocCrowd();
+    built->crowd = std::make_unique<Crowd>();
     if (!built->crowd ||
         !built->crowd->init(built->maxAgents, std::max(s.maxAgentRadius, s.agentRadius),
                             built->mesh))

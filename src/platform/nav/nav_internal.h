@@ -1,10 +1,12 @@
 // Inside of a built navigation mesh: the Detour objects. Only the navigation sources include this.
 #pragma once
 
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <memory>
+
+#include "platform/nav/crowd_internal.h"
 #include "platform/nav/nav_build.h"
 
 namespace sv {
@@ -12,11 +14,11 @@ namespace sv {
 struct NavBuilt {
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;  // main-thread queries and the agents' path searches
-    dtCrowd* crowd = nullptr;
+    std::unique_ptr<Crowd> crowd;  // before the mesh it walks goes
     int maxAgents = 0;
     NavBuildStats stats;
     ~NavBuilt() {
-        dtFreeCrowd(crowd);
+        crowd.reset();
         dtFreeNavMeshQuery(query);
         dtFreeNavMesh(mesh);
     }

@@ -664,13 +664,13 @@ void NavigationSystem::Step(float dt) {
     if (dt <= 0) return;
     for (NavMeshSurface* s : surfaces_)
         if (s->built_ && s->built_->crowd->getAgentCount() > 0)
-            s->built_->crowd->update(dt, nullptr);
+            s->built_->crowd->update(dt);
     for (NavMeshAgent* a : agents_)
         if (a->crowdIndex_ >= 0) SyncAgent(*a, dt);
 }
 
 void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {
-    dtCrowd& crowd = *a.surface_->built_->crowd;
+    Crowd& crowd = *a.surface_->built_->crowd;
     dtCrowdAgent* ag = crowd.getEditableAgent(a.crowdIndex_);
 
     if (a.following_) {
