@@ -60,6 +60,7 @@
 #include "economy/unlocker.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/nav/crowd_workers.h"
 #include "platform/nav/nav_system.h"
 #include "platform/nav/navigation.h"
 #include "platform/physics/physics_world.h"
@@ -525,6 +526,9 @@ void BM_StoreCrowd(benchmark::State& state) {
         return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
     }();
     state.counters["bare_crowd_ms"] = Median(crowd);
+    // The store's crowd shares its per-agent work with this many threads (a crowd below its
+    // inline threshold steps on the main thread alone).
+    state.counters["crowd_workers"] = double(sv::CrowdWorkers::Machine().workers());
     state.counters["bare_physics_ms"] = Median(physics);
     state.counters["lean_crowd_ms"] = Median(leanCrowd);
     state.counters["lean_physics_ms"] = Median(leanPhysics);

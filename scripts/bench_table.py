@@ -77,6 +77,15 @@ def crowd_label(name):
     return ", ".join(parts)
 
 
+def crowd_workers(name):
+    """How the store's crowd ran: on the main thread with a few workers."""
+    n = get(name, "crowd_workers")
+    if n is None:
+        return ""
+    n = int(n)
+    return " (main thread alone)" if n == 0 else f" (main thread + {n} worker{'s' if n != 1 else ''})"
+
+
 ref, big = "BM_StoreCrowd/100", "BM_StoreCrowd/400"
 row("crowd at the reference measure (live/wanted)", crowd_label(ref) if get(ref, "frame_ms") is not None
     else None, why=error(ref))
@@ -92,7 +101,7 @@ if frame is not None and lean:
         f"{lean:.3f} ms (crowd {get(ref, 'lean_crowd_ms'):.3f} + physics {get(ref, 'lean_physics_ms'):.3f}; "
         f"{int(get(ref, 'lean_agents'))} agents, {int(get(ref, 'lean_items'))} items)")
     row("  the store's own navigation + physics, no game logic (median)",
-        f"crowd {get(ref, 'bare_crowd_ms'):.3f} + physics {get(ref, 'bare_physics_ms'):.3f} ms")
+        f"crowd {get(ref, 'bare_crowd_ms'):.3f}{crowd_workers(ref)} + physics {get(ref, 'bare_physics_ms'):.3f} ms")
 else:
     row("whole frame, 100 shoppers + 25 staff and thieves (median)", None, "<= 1.2 x lean", why=error(ref))
 
@@ -109,7 +118,7 @@ for n in (25, 50, 100, 200, 400):
         continue
     row(f"  scaling: {n} shoppers, {int(get(name, 'agents'))} agents",
         f"frame {f:.3f} ms ({get(name, 'us_per_agent'):.1f} us/agent), lean {lean_n:.3f} ms, "
-        f"{f / lean_n:.2f} x lean; own crowd {get(name, 'bare_crowd_ms'):.3f} + physics "
+        f"{f / lean_n:.2f} x lean; own crowd {get(name, 'bare_crowd_ms'):.3f}{crowd_workers(name)} + physics "
         f"{get(name, 'bare_physics_ms'):.3f} ms")
 
 # Steady: the frames in which no pool had to build a new object. Counted at the malloc level on

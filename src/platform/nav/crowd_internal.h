@@ -22,7 +22,7 @@ public:
     static constexpr int kMachineWorkers = -1;
     // Fewer active agents than this step on the calling thread alone: handing a phase to the
     // workers costs more than they save on a small crowd.
-    static constexpr int kDefaultInlineBelow = 48;
+    static constexpr int kDefaultInlineBelow = 32;
 
     Crowd();
     ~Crowd();
