@@ -60,6 +60,7 @@
 #include "economy/unlocker.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/nav/crowd_internal.h"
 #include "platform/nav/crowd_workers.h"
 #include "platform/nav/nav_system.h"
 #include "platform/nav/navigation.h"
@@ -529,6 +530,7 @@ void BM_StoreCrowd(benchmark::State& state) {
     // The store's crowd shares its per-agent work with this many threads (a crowd below its
     // inline threshold steps on the main thread alone).
     state.counters["crowd_workers"] = double(sv::CrowdWorkers::Machine().workers());
+    state.counters["crowd_inline_below"] = double(sv::Crowd::kDefaultInlineBelow);
     state.counters["bare_physics_ms"] = Median(physics);
     state.counters["lean_crowd_ms"] = Median(leanCrowd);
     state.counters["lean_physics_ms"] = Median(leanPhysics);

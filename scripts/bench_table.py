@@ -82,8 +82,11 @@ def crowd_workers(name):
     n = get(name, "crowd_workers")
     if n is None:
         return ""
-    n = int(n)
-    return " (main thread alone)" if n == 0 else f" (main thread + {n} worker{'s' if n != 1 else ''})"
+    n, below = int(n), get(name, "crowd_inline_below")
+    if n == 0:
+        return " (main thread alone)"
+    workers = f"main thread + {n} worker{'s' if n != 1 else ''}"
+    return f" ({workers})" if below is None else f" ({workers} for a crowd of {int(below)} agents or more)"
 
 
 ref, big = "BM_StoreCrowd/100", "BM_StoreCrowd/400"
