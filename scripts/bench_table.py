@@ -121,7 +121,7 @@ for n in (25, 50, 100, 200, 400):
         continue
     row(f"  scaling: {n} shoppers, {int(get(name, 'agents'))} agents",
         f"frame {f:.3f} ms ({get(name, 'us_per_agent'):.1f} us/agent), lean {lean_n:.3f} ms, "
-        f"{f / lean_n:.2f} x lean; own crowd {get(name, 'bare_crowd_ms'):.3f}{crowd_workers(name)} + physics "
+        f"{f / lean_n:.2f} x lean; own crowd {get(name, 'bare_crowd_ms'):.3f} + physics "
         f"{get(name, 'bare_physics_ms'):.3f} ms")
 
 # Steady: the frames in which no pool had to build a new object. Counted at the malloc level on
