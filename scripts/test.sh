@@ -35,10 +35,10 @@ fi
 budget_minutes="${SHOPVALE_TEST_MINUTES:-80}"
 case "$budget_minutes" in '' | *[!0-9]*) echo "SHOPVALE_TEST_MINUTES must be whole minutes" >&2; exit 2 ;; esac
 # Each stage's time as a share of the debug stage's on the same machine, rounded up, from runs
-# on two cores: debug 22 min, soak 5.5, web 16, tsan 19, fuzz 10 (asan, not timed there, is
-# reckoned from its build and a suite that runs slower). Builds dominate every stage, so the
-# shares carry over to other machines.
-declare -A stage_share=([soak]=0.35 [web]=0.9 [asan]=1.8 [tsan]=1.0 [fuzz]=0.6)
+# on two cores: debug 22 min, soak 5.5, web 16, tsan 19 (and about 3 more since it also runs the
+# crowd and navigation suites), fuzz 10 (asan, not timed there, is reckoned from its build and a
+# suite that runs slower). Builds dominate every stage, so the shares carry over to other machines.
+declare -A stage_share=([soak]=0.35 [web]=0.9 [asan]=1.8 [tsan]=1.1 [fuzz]=0.6)
 for stage in "${stages[@]}"; do
   case " ${all[*]} " in
     *" $stage "*) ;;
