@@ -3,8 +3,9 @@
 // agent's data stays in one core's cache from phase to phase, works through its own share from
 // the front, then takes what is left of the others' from their back; the caller returns when
 // every chunk is done. A step opens with BeginStep, which wakes the workers while the caller
-// does the step's sequential parts, so they are spinning when the first loop comes; between
-// steps they sleep. A loop never waits for a sleeping worker: whoever is awake does its chunks.
+// does the step's sequential parts, so they are spinning when the first loop comes; after a step
+// they look a moment longer for the next (steps that follow at once), then sleep. A loop never
+// waits for a sleeping worker: whoever is awake does its chunks.
 #pragma once
 
 #include <atomic>
