@@ -9,11 +9,14 @@
 #include <DetourCommon.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -368,7 +371,8 @@ TEST(Crowd, SteadyStepsAllocateNothing) {
 }
 
 // The pool hands each item of a loop to exactly one thread, loop after loop, whatever the chunk
-// and however many items there are, and every thread names itself within the range.
+// and however many items there are, in steps and between them, and every thread names itself
+// within the range.
 TEST(CrowdWorkers, EveryItemOnceOnAThreadOfItsOwn) {
     struct Case {
         int workers, count, chunk;
@@ -381,7 +385,9 @@ TEST(CrowdWorkers, EveryItemOnceOnAThreadOfItsOwn) {
             std::atomic<int> badThread{0};
             int participants;
         } seen{std::vector<std::atomic<int>>(size_t(c.count)), {}, pool.participants()};
-        for (int loop = 0; loop < 200; ++loop)
+        for (int loop = 0; loop < 200; ++loop) {
+            // The second half in steps of a few loops each, as the crowd runs them.
+            if (loop >= 100 && loop % 6 == 0) pool.BeginStep();
             pool.Run(c.count, c.chunk,
                      [](void* ctx, int begin, int end, int participant) {
                          Seen& s = *static_cast<Seen*>(ctx);
@@ -389,9 +395,28 @@ TEST(CrowdWorkers, EveryItemOnceOnAThreadOfItsOwn) {
                          for (int i = begin; i < end; ++i) s.hits[size_t(i)].fetch_add(1);
                      },
                      &seen);
+            if (loop >= 100 && loop % 6 == 5) pool.EndStep();
+        }
         for (int i = 0; i < c.count; ++i)
             ASSERT_EQ(seen.hits[size_t(i)].load(), 200) << c.workers << " workers, item " << i;
         EXPECT_EQ(seen.badThread.load(), 0) << c.workers << " workers";
+    }
+}
+
+// Workers with nothing to do sleep: after a step, and in a step whose caller stopped handing out
+// loops (they wait a moment for the next, then give up). Spinning workers would use a core each.
+TEST(CrowdWorkers, IdleWorkersUseNoCpu) {
+    const auto cpu = [] { return std::clock() / double(CLOCKS_PER_SEC); };
+    for (const bool closeStep : {true, false}) {
+        sv::CrowdWorkers pool(2);
+        if (pool.workers() == 0) GTEST_SKIP() << "no threads in this build";
+        pool.BeginStep();
+        pool.Run(64, 1, [](void*, int, int, int) {}, nullptr);
+        if (closeStep) pool.EndStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the give-up wait
+        const double before = cpu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_LT(cpu() - before, 0.1) << (closeStep ? "after the step" : "in a step left open");
     }
 }
 

@@ -677,6 +677,9 @@ void Crowd::update(float dt) {
     velocitySampleCount_ = 0;
     dt_ = dt;
     nactive_ = getActiveAgents(active_.data(), maxAgents_);
+    // The workers wake while the sequential parts run, so they are there for the first phase.
+    const bool shared = parallel();
+    if (shared) workers_->BeginStep();
 
     checkPathValidity(dt);
     updateMoveRequest();
@@ -696,6 +699,7 @@ void Crowd::update(float dt) {
     runPhase(&Crowd::planAndIntegrate);
     for (collisionPass_ = 0; collisionPass_ < kCollisionPasses; ++collisionPass_)
         runPhase(&Crowd::collide);
+    if (shared) workers_->EndStep();
     for (const Scratch& s : scratch_) velocitySampleCount_ += s.velocitySamples;
 
     updateOffMeshAnimations(dt);
@@ -706,8 +710,10 @@ void Crowd::runSlice(void* context, int begin, int end, int participant) {
     (c.*c.phase_)(begin, end, c.scratch_[size_t(participant)]);
 }
 
+bool Crowd::parallel() const { return nactive_ >= inlineBelow_ && workers_->workers() > 0; }
+
 void Crowd::runPhase(Phase phase) {
-    if (nactive_ < inlineBelow_ || workers_->workers() == 0) {
+    if (!parallel()) {
         (this->*phase)(0, nactive_, scratch_[0]);
         return;
     }

@@ -93,6 +93,7 @@ private:
     // Runs one phase over the active agents, split among the workers when the crowd is big
     // enough.
     void runPhase(Phase phase);
+    bool parallel() const;  // whether this step's phases go to the workers
     static void runSlice(void* context, int begin, int end, int participant);
     // The phases, each over active agents [begin, end).
     void senseAndSteer(int begin, int end, Scratch& scratch);

@@ -16,9 +16,13 @@ namespace sv {
 
 namespace {
 
-// How long an idle worker keeps looking for the next loop before it sleeps: longer than the gaps
-// between the crowd's phases in one step, shorter than the rest of a frame.
-constexpr auto kSpin = std::chrono::microseconds(60);
+// How long a worker keeps looking for the next loop of an open step before it sleeps until the
+// next step: longer than the step's sequential parts take on a big crowd, so it only gives up
+// when the caller stopped without closing the step.
+constexpr auto kStepSpin = std::chrono::milliseconds(2);
+// How long a worker keeps looking after a loop when no step is open: long enough that steps
+// which follow each other at once find it awake, short against the rest of a game frame.
+constexpr auto kLinger = std::chrono::microseconds(60);
 constexpr int kMaxChunks = 0xffff;
 
 void CpuRelax() {
@@ -67,6 +71,20 @@ void CrowdWorkers::Start() {
     for (int i = 1; i <= workers_; ++i) threads_.emplace_back([this, i] { Loop(i); });
 }
 
+void CrowdWorkers::BeginStep() {
+    if (workers_ == 0) return;
+    if (!started_) Start();
+    steps_.fetch_add(1);
+    stepOpen_.store(true);
+    // As in Run: a worker counts itself a sleeper before its last look at the step.
+    if (sleepers_.load() > 0) {
+        std::lock_guard lock(mu_);
+        wake_.notify_all();
+    }
+}
+
+void CrowdWorkers::EndStep() { stepOpen_.store(false, std::memory_order_relaxed); }
+
 void CrowdWorkers::Run(int count, int chunk, Body body, void* context) {
     if (count <= 0) return;
     chunk = std::max({chunk, 1, (count + kMaxChunks - 1) / kMaxChunks});
@@ -82,7 +100,11 @@ void CrowdWorkers::Run(int count, int chunk, Body body, void* context) {
     chunk_ = chunk;
     chunksDone_.store(0, std::memory_order_relaxed);
     const uint32_t epoch = ++lastEpoch_;
-    claim_.store(uint64_t(epoch) << 32 | uint64_t(chunks) << 16, std::memory_order_release);
+    const int threads = participants();
+    for (int p = 0; p < threads; ++p) {
+        const uint64_t first = uint64_t(chunks * p / threads), last = uint64_t(chunks * (p + 1) / threads);
+        shares_[p].range.store(uint64_t(epoch) << 32 | first << 16 | last, std::memory_order_release);
+    }
     epoch_.store(epoch);
     // A worker counts itself a sleeper before its last look at epoch_ (both in one order with
     // the two lines above), so either it sees this loop or this sees it asleep.
@@ -99,42 +121,63 @@ void CrowdWorkers::Run(int count, int chunk, Body body, void* context) {
     }
 }
 
-void CrowdWorkers::RunChunks(uint32_t epoch, int participant) {
+int CrowdWorkers::TakeChunk(uint32_t epoch, int owner, bool front) {
+    std::atomic<uint64_t>& range = shares_[owner].range;
+    uint64_t r = range.load(std::memory_order_acquire);
     for (;;) {
-        uint64_t c = claim_.load(std::memory_order_acquire);
-        int taken = -1;
-        while (taken < 0) {
-            if (uint32_t(c >> 32) != epoch) return;
-            const int chunks = int(c >> 16 & 0xffff), next = int(c & 0xffff);
-            if (next >= chunks) return;
-            if (claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel,
-                                             std::memory_order_acquire))
-                taken = next;
+        if (uint32_t(r >> 32) != epoch) return -1;
+        const int first = int(r >> 16 & 0xffff), last = int(r & 0xffff);
+        if (first >= last) return -1;
+        const uint64_t taken = front ? r + (uint64_t(1) << 16) : r - 1;
+        if (range.compare_exchange_weak(r, taken, std::memory_order_acq_rel, std::memory_order_acquire))
+            return front ? first : last - 1;
+    }
+}
+
+void CrowdWorkers::RunChunks(uint32_t epoch, int participant) {
+    const int threads = participants();
+    for (int k = 0; k < threads; ++k) {
+        const int owner = (participant + k) % threads;
+        for (int c; (c = TakeChunk(epoch, owner, owner == participant)) >= 0;) {
+            const int begin = c * chunk_;
+            body_(context_, begin, std::min(count_, begin + chunk_), participant);
+            chunksDone_.fetch_add(1, std::memory_order_release);
         }
-        const int begin = taken * chunk_;
-        body_(context_, begin, std::min(count_, begin + chunk_), participant);
-        chunksDone_.fetch_add(1, std::memory_order_release);
     }
 }
 
 void CrowdWorkers::Loop(int participant) {
     uint32_t seen = 0;
+    bool gaveUp = false;  // on the step numbered gaveUpStep: sleep until a loop or the next step
+    uint32_t gaveUpStep = 0;
+    const auto inStep = [&] { return stepOpen_.load() && !(gaveUp && steps_.load() == gaveUpStep); };
     for (;;) {
         uint32_t now = epoch_.load(std::memory_order_acquire);
-        const auto until = std::chrono::steady_clock::now() + kSpin;
+        auto idleSince = std::chrono::steady_clock::now();
+        bool lingering = true;  // a step that follows at once finds the workers awake
         for (int spins = 0; now == seen; ++spins) {
-            CpuRelax();
-            now = epoch_.load(std::memory_order_acquire);
-            if ((spins & 63) == 63 && std::chrono::steady_clock::now() > until) break;
-        }
-        if (now == seen) {
+            if (lingering || inStep()) {
+                CpuRelax();
+                now = epoch_.load(std::memory_order_acquire);
+                if ((spins & 63) == 63) {
+                    const auto idle = std::chrono::steady_clock::now() - idleSince;
+                    if (idle > kLinger) lingering = false;
+                    if (idle > kStepSpin && inStep()) {
+                        gaveUp = true;
+                        gaveUpStep = steps_.load();
+                    }
+                }
+                continue;
+            }
             std::unique_lock lock(mu_);
             sleepers_.fetch_add(1);
-            while ((now = epoch_.load()) == seen) wake_.wait(lock);
+            while ((now = epoch_.load()) == seen && !inStep()) wake_.wait(lock);
             sleepers_.fetch_sub(1);
+            idleSince = std::chrono::steady_clock::now();
         }
         if (stop_.load()) return;
         seen = now;
+        gaveUp = false;
         RunChunks(seen, participant);
     }
 }
