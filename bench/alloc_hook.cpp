@@ -47,6 +47,12 @@ void TraceAllocations(bool armed) {
     static const bool wanted = std::getenv("SHOPVALE_BENCH_ALLOC_TRACE") != nullptr;
     g_trace.store(armed && wanted, std::memory_order_relaxed);
 }
+void TraceNote(const char* line) {
+    if (!g_trace.load(std::memory_order_relaxed)) return;
+    size_t n = 0;
+    while (line[n]) ++n;
+    (void)!write(2, line, n);
+}
 }  // namespace bench
 
 extern "C" {

@@ -12,4 +12,6 @@ uint64_t ThreadAllocations();
 // While armed, and when SHOPVALE_BENCH_ALLOC_TRACE is set in the environment, every allocation
 // prints its call stack to standard error (to find what a steady frame allocates).
 void TraceAllocations(bool armed);
+// While tracing, writes a line between the traces (which frame ended, and whether it was steady).
+void TraceNote(const char* line);
 }

@@ -492,7 +492,9 @@ void BM_StoreCrowd(benchmark::State& state) {
                 allocations += a;
                 everywhere += e;
                 bullet += b;
-                if (engine.scene().objectCount() == o0) {
+                const bool steady = engine.scene().objectCount() == o0;
+                bench::TraceNote(steady ? "--- steady frame ended\n" : "--- frame with builds ended\n");
+                if (steady) {
                     ++steadyFrames;
                     steadyAllocations += a;
                     steadyEverywhere += e;

@@ -15,6 +15,12 @@ namespace shopvale {
 
 SV_REGISTER_COMPONENT(Cashbox);
 
+namespace {
+// Shoppers one counter may have coming or queued at once, at the busiest the full store gets; a
+// longer queue grows the lists once.
+constexpr size_t kQueueRoom = 64;
+}  // namespace
+
 void Cashbox::Reflect(sv::FieldTable<Cashbox>& t) {
     t.Field("input", &Cashbox::input);
     t.Field("checker", &Cashbox::checker);
@@ -38,8 +44,11 @@ void Cashbox::Reflect(sv::FieldTable<Cashbox>& t) {
 
 void Cashbox::Awake() {
     if (!_stateMachine) _stateMachine = GetComponent<CashboxStateMachine>();
-    _visitorsQueue.reserve(16);
-    _projVisitors.reserve(16);
+    // Every shopper on the way to the counter or in its queue is in these lists and listens to
+    // the queue: room made now keeps a long queue at a busy hour from growing them in play.
+    _visitorsQueue.reserve(kQueueRoom);
+    _projVisitors.reserve(kQueueRoom);
+    OnQueueChanged.Reserve(kQueueRoom);
     if (_queuePath) _queuePath->GetVerts();
     if (_triggerer) {
         _triggerer->TriggerStayEvent().AddListener(this, &Cashbox::OnServiceZoneStay);

@@ -114,6 +114,9 @@ class Event {
         alive_ = 0;
     }
 
+    // Room for n registrations, so that listeners joining in play do not grow the list.
+    void Reserve(size_t n) { entries_.reserve(n); }
+
     // Live registrations, including those waiting to join after a running Invoke.
     size_t Count() const { return alive_; }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/block_pool.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/time.h"
@@ -12,41 +13,30 @@
 namespace sv {
 
 // ---------------------------------------------------------------------------------------------
-// Frame allocator: per-size free lists (64-byte classes up to 4 KiB). Main thread only.
+// Frame allocator: per-size pools (64-byte classes up to 4 KiB) that grow by doubling slabs,
+// so that starting routines in a steady game does not hit the heap. Main thread only.
 // ---------------------------------------------------------------------------------------------
 namespace {
 constexpr size_t kClass = 64;
 constexpr size_t kClasses = 64;
-struct FreeNode {
-    FreeNode* next;
-};
-std::array<FreeNode*, kClasses>& FreeLists() {
-    static std::array<FreeNode*, kClasses> lists{};
-    return lists;
+std::array<BlockPool, kClasses>& FramePools() {
+    static std::array<BlockPool, kClasses> pools{};
+    return pools;
 }
 RoutineScheduler* g_current = nullptr;
 }  // namespace
 
 void* Routine::promise_type::operator new(size_t size) {
-    size_t cls = (size + kClass - 1) / kClass;
-    if (cls < kClasses) {
-        FreeNode*& head = FreeLists()[cls];
-        if (head) {
-            FreeNode* n = head;
-            head = n->next;
-            return n;
-        }
-        return ::operator new(cls * kClass);
-    }
-    return ::operator new(size);
+    const size_t cls = (size + kClass - 1) / kClass;
+    if (cls >= kClasses) return ::operator new(size);
+    if (void* frame = FramePools()[cls].Take(cls * kClass)) return frame;
+    throw std::bad_alloc();
 }
 
 void Routine::promise_type::operator delete(void* p, size_t size) noexcept {
-    size_t cls = (size + kClass - 1) / kClass;
+    const size_t cls = (size + kClass - 1) / kClass;
     if (cls < kClasses) {
-        auto* n = static_cast<FreeNode*>(p);
-        n->next = FreeLists()[cls];
-        FreeLists()[cls] = n;
+        FramePools()[cls].Give(p);
         return;
     }
     ::operator delete(p);

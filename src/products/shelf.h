@@ -45,6 +45,9 @@ public:
     static constexpr std::string_view kDefaultPrefabId = "shopvale.ShelfPlace";
 
     uint8_t Ticks() const override { return 0; }
+    // Room for the one item it will hold, made when the place is built rather than when the
+    // first item lands on it (in the middle of play).
+    void Awake() override { transform()->ReserveChildren(transform()->childCount() + 1); }
     // Pool notifications: a place handed out or parked again holds nothing.
     void OnTakenFromPool() override { _storedItem.Reset(); }
     void OnReturnedToPool() override { _storedItem.Reset(); }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/block_pool.h"
+
 namespace sv::phys {
 
 namespace {
@@ -18,12 +20,8 @@ struct alignas(16) Header {
 };
 static_assert(sizeof(Header) == 16, "blocks keep malloc's 16-byte alignment");
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
 std::mutex g_mutex;  // worlds may live on other threads (tests); the lock is uncontended
-FreeBlock* g_free[kClasses + 1] = {};
+BlockPool g_pools[kClasses + 1];
 std::atomic<uint64_t> g_system{0};
 std::atomic<uint64_t> g_requests{0};
 
@@ -32,17 +30,18 @@ std::atomic<uint64_t> g_requests{0};
 void* BulletAllocate(size_t size) {
     g_requests.fetch_add(1, std::memory_order_relaxed);
     const uint32_t sizeClass = size <= kLargestPooled ? uint32_t((size + kGranule - 1) / kGranule) : kUnpooled;
+    Header* header = nullptr;
     if (sizeClass != kUnpooled) {
         std::lock_guard lock(g_mutex);
-        if (FreeBlock* block = g_free[sizeClass]) {
-            g_free[sizeClass] = block->next;
-            return block;
-        }
+        BlockPool& pool = g_pools[sizeClass];
+        const uint64_t slabs = pool.slabs();
+        header = static_cast<Header*>(pool.Take(sizeof(Header) + size_t(sizeClass) * kGranule));
+        g_system.fetch_add(pool.slabs() - slabs, std::memory_order_relaxed);
+    } else {
+        header = static_cast<Header*>(std::malloc(sizeof(Header) + (size ? size : 1)));
+        g_system.fetch_add(1, std::memory_order_relaxed);
     }
-    const size_t bytes = sizeClass != kUnpooled ? size_t(sizeClass) * kGranule : size;
-    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (bytes ? bytes : 1)));
     if (!header) return nullptr;
-    g_system.fetch_add(1, std::memory_order_relaxed);
     header->sizeClass = sizeClass;
     return header + 1;
 }
@@ -55,10 +54,8 @@ void BulletFree(void* block) {
         std::free(header);
         return;
     }
-    auto* free = static_cast<FreeBlock*>(block);
     std::lock_guard lock(g_mutex);
-    free->next = g_free[sizeClass];
-    g_free[sizeClass] = free;
+    g_pools[sizeClass].Give(header);
 }
 
 uint64_t BulletSystemAllocations() { return g_system.load(std::memory_order_relaxed); }

@@ -2,7 +2,9 @@
 // up to kLargestPooled bytes are kept when Bullet frees them and handed out again for the next
 // request of their size, so a world whose objects come and go (characters through the pool,
 // broadphase pairs and their contact algorithms, proxies) stops asking the system for memory
-// once it has seen its busiest moment. Larger blocks go straight to the system.
+// once it has seen its busiest moment; each size grows by doubling slabs (block_pool.h), so a
+// count that creeps past its old peak finds room already there. Larger blocks go straight to
+// the system.
 // Engine-internal: physics_world.cpp installs it before the first Bullet object exists.
 #pragma once
 
@@ -15,7 +17,7 @@ inline constexpr size_t kLargestPooled = 2048;  // bytes
 
 void* BulletAllocate(size_t size);
 void BulletFree(void* block);
-// Blocks taken from the system so far (pooled sizes and large ones); a steady world adds none.
+// Heap calls so far (slabs of pooled sizes, and large blocks); a steady world adds none.
 uint64_t BulletSystemAllocations();
 // Blocks Bullet has asked for so far, served from the pool or not.
 uint64_t BulletRequests();

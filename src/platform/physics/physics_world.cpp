@@ -161,13 +161,45 @@ private:
 // 1. Set-up
 // ---------------------------------------------------------------------------------------------
 
+// Bullet's solver keeps its work arrays between steps, but sizes some of them to the exact count
+// of a step; reserved ahead, a crowd one body bigger than ever does not cost a heap call there.
+struct Solver : btSequentialImpulseConstraintSolver {
+    void Reserve(int bodies, int contacts) {
+        m_tmpSolverBodyPool.reserve(bodies);
+        m_tmpSolverContactConstraintPool.reserve(contacts);
+        m_tmpSolverContactFrictionConstraintPool.reserve(contacts);
+        m_orderTmpConstraintPool.reserve(contacts);
+        m_orderFrictionConstraintPool.reserve(contacts);
+    }
+};
+
+// Room in the world's per-object arrays, doubled whenever the objects reach it (in the add
+// paths, never in the step): the world list, the moving bodies, the islands' union-find (sized
+// exactly to the objects on every step), the solver's bodies and contacts.
+constexpr int kFirstObjectRoom = 1024;
+constexpr int kContactsPerObject = 4;
+
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    int objectRoom = 0;
+
+    void MakeRoom() {
+        const int objects = world.getNumCollisionObjects();
+        if (objects < objectRoom) return;
+        objectRoom = std::max(kFirstObjectRoom, 2 * objects);
+        world.getCollisionObjectArray().reserve(objectRoom);
+        world.getNonStaticRigidBodies().reserve(objectRoom);
+        btUnionFind& islands = world.getSimulationIslandManager()->getUnionFind();
+        const int used = islands.getNumElements();
+        islands.allocate(objectRoom);  // a resize: the next step sets the count it needs
+        islands.allocate(used);
+        solver.Reserve(objectRoom, kContactsPerObject * objectRoom);
+    }
 };
 
 PhysicsWorld::PhysicsWorld() {
@@ -177,6 +209,7 @@ PhysicsWorld::PhysicsWorld() {
     // Static colliders update their bounds when they move; the rest are active anyway.
     impl_->world.setForceUpdateAllAabbs(false);
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
+    impl_->MakeRoom();
     colliders_.reserve(1024);
     bodies_.reserve(512);
     pairs_.reserve(512);
@@ -285,6 +318,7 @@ void PhysicsWorld::Attach(Collider& c) {
     b.own->setWorldTransform(ShapePose(c));
     w.addCollisionObject(b.own, group, MaskFor(group));
     b.inBullet = true;
+    impl_->MakeRoom();
     if (group == kGroupStatic) WakeAround(c);
 }
 
@@ -409,6 +443,7 @@ void PhysicsWorld::AddBodyObject(Rigidbody& rb) {
     const int group = rb.isKinematic_ ? kGroupKinematic : kGroupDynamic;
     impl_->world.addRigidBody(b.object.get(), group, MaskFor(group));
     b.inBullet = true;
+    impl_->MakeRoom();
     // addRigidBody hands every dynamic body the world's gravity; ours may have none.
     const bool falls = rb.useGravity_ && !rb.isKinematic_;
     b.object->setGravity(falls ? ToBt(gravity_) : btVector3(0, 0, 0));

@@ -66,8 +66,13 @@ const std::vector<PrimitiveInstance>& Mesh::Instances() const {
     return instances_;
 }
 
+MeshRenderer::MeshRenderer() {
+    if (RenderWorld* w = RenderWorld::Current()) w->MakeRoomForRenderer();
+}
+
 MeshRenderer::~MeshRenderer() {
     if (world_) world_->Remove(*this);
+    if (RenderWorld* w = RenderWorld::Current()) w->ForgetRenderer();
 }
 
 void MeshRenderer::OnEnable() {

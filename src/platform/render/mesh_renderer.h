@@ -104,6 +104,7 @@ public:
         t.Field("material", &MeshRenderer::material_);
         t.Field("castShadows", &MeshRenderer::castShadows_);
     }
+    MeshRenderer();
     ~MeshRenderer() override;
 
     Mesh* mesh() const { return mesh_; }

@@ -184,6 +184,13 @@ void RenderWorld::Remove(MeshRenderer& r) {
     }
 }
 
+void RenderWorld::MakeRoomForRenderer() {
+    const size_t room = 2 * ++existingRenderers_;  // a hide and a show each, at most, a frame
+    if (renderers_.capacity() < existingRenderers_) renderers_.reserve(room);
+    if (events_.capacity() < room) events_.reserve(room);
+    if (!inDelivery_ && delivering_.capacity() < room) delivering_.reserve(room);
+}
+
 // Cameras keep their enable order: the first enabled one is the main camera.
 void RenderWorld::Add(Camera& c) {
     if (c.world_ == this) return;
@@ -541,6 +548,7 @@ void RenderWorld::BuildBatches() {
 
 void RenderWorld::Deliver() {
     // Callbacks may disable more renderers, which queues more events; a few rounds drain them.
+    inDelivery_ = true;
     for (int round = 0; round < 4 && !events_.empty(); ++round) {
         delivering_.swap(events_);
         for (const VisibilityEvent& e : delivering_) {
@@ -561,6 +569,7 @@ void RenderWorld::Deliver() {
         }
         delivering_.clear();
     }
+    inDelivery_ = false;
 }
 
 void RenderWorld::Draw(int width, int height) {

@@ -121,6 +121,11 @@ public:
     // --- Component use ------------------------------------------------------------------------
     void Add(MeshRenderer& r);
     void Remove(MeshRenderer& r);  // queues OnBecameInvisible when it was visible
+    // Every renderer that exists, enabled or not, has room waiting in the lists (made when it
+    // is built), so enabling one in play -- a shopper back from the pool, a particle -- and the
+    // visibility news it brings never grow them.
+    void MakeRoomForRenderer();
+    void ForgetRenderer() { existingRenderers_ -= existingRenderers_ > 0 ? 1 : 0; }
     void Add(Camera& c);
     void Remove(Camera& c);
     void Add(VirtualCamera& c);
@@ -178,6 +183,8 @@ private:
 
     std::vector<VisibilityEvent> events_;
     std::vector<VisibilityEvent> delivering_;
+    bool inDelivery_ = false;  // delivering_ is being walked: it must not move
+    size_t existingRenderers_ = 0;
 };
 
 }  // namespace sv

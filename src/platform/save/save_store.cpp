@@ -20,6 +20,10 @@ namespace sv {
 SaveStore::SaveStore(std::string directory, std::string fileName)
     : directory_(std::move(directory)),
       path_(directory_ + "/" + fileName),
+      backupPath_(path_ + ".bak"),
+      stagedBackupPath_(backupPath_ + ".new"),
+      tempPath_(path_ + ".tmp"),
+      directoryPath_(directory_),
       maxFileBytes_(kMaxSaveFileBytes) {}
 
 bool SaveStore::Read(Source source, std::string* bytes, bool* exists, std::string* error) const {
@@ -49,8 +53,8 @@ void SaveStore::SetMainIsGood(bool good) {
 }
 
 bool SaveStore::KeepBackup(std::string* error) {
-    const std::string backup = backupPath();
-    const std::string staged = backup + ".new";
+    const std::string& backup = backupPath_;
+    const std::string& staged = stagedBackupPath_;
     if (!ClearLeftover(staged, error)) return false;
     if (::link(path_.c_str(), staged.c_str()) != 0) {
         if (errno == ENOENT) return true;  // nothing to keep yet
@@ -79,10 +83,10 @@ SaveStore::WriteResult SaveStore::Write(uint64_t sequence, std::string_view byte
                                   bytes.size(), maxFileBytes_));
 
     std::error_code ec;
-    std::filesystem::create_directories(directory_, ec);
+    std::filesystem::create_directories(directoryPath_, ec);
     if (ec)
         return Failed(fmt::format("cannot create the directory {}: {}", directory_, ec.message()));
-    const std::string temp = tempPath();
+    const std::string& temp = tempPath_;
     std::string error;
     if (!ClearLeftover(temp, &error)) return Failed(error);
     if (!WriteFileDurably(temp, bytes, &error)) {
@@ -194,7 +198,7 @@ bool SaveStore::Delete() {
     voidBefore_ = nextSequence_.load() + 1;
     mainIsGood_ = false;
     bool ok = true;
-    for (const std::string& p : {path_, backupPath(), tempPath(), backupPath() + ".new"}) {
+    for (const std::string& p : {path_, backupPath_, tempPath_, stagedBackupPath_}) {
         std::string error;
         if (!RemoveFile(p, &error)) {
             Log::Error("Save: {}", error);

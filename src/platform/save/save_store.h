@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -38,8 +39,8 @@ public:
 
     const std::string& directory() const { return directory_; }
     const std::string& path() const { return path_; }
-    std::string backupPath() const { return path_ + ".bak"; }
-    std::string tempPath() const { return path_ + ".tmp"; }
+    const std::string& backupPath() const { return backupPath_; }
+    const std::string& tempPath() const { return tempPath_; }
 
     enum class Source { Main, Backup };
     // Reads the current file or the backup. A missing file: false with *exists = false.
@@ -93,6 +94,9 @@ private:
 
     std::string directory_;
     std::string path_;
+    // Built once: a steady game's saves allocate no file names on the writer thread.
+    std::string backupPath_, stagedBackupPath_, tempPath_;
+    std::filesystem::path directoryPath_;
     mutable std::mutex writeMutex_;  // one write (or delete) at a time
     bool mainIsGood_ = false;        // guarded by writeMutex_
     uint64_t lastWritten_ = 0;       // guarded by writeMutex_
