@@ -272,11 +272,59 @@ TEST_F(PoseTest, ParametersAndLayersByName) {
     EXPECT_EQ(log.find("Jump"), log.rfind("Jump")) << "logged once: " << log;
 }
 
+// The bones are composed when the pose is read: a pose read after many frames nobody read is,
+// bone for bone, the one a reader of every frame sees, and a read with nothing new since keeps
+// the version (so nothing is re-skinned).
+TEST(AnimatorPose, APoseReadLateIsThePoseReadEveryFrame) {
+    struct Case {
+        const char* name;
+        float speed, carry;  // before and after half of the frames
+        float laterSpeed, laterCarry;
+    };
+    const Case cases[] = {{"Walking", 1, 0, 1, 0},
+                          {"PickingUpWhileWalking", 0.6f, 0, 0.6f, 1},
+                          {"StoppingWithAStack", 1.2f, 1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sv::Engine engine;
+        auto* everyFrame = engine.scene().CreateGameObject("A")->AddComponent<sv::Animator>();
+        auto* late = engine.scene().CreateGameObject("B")->AddComponent<sv::Animator>();
+        const int holding = late->GetLayerIndex("Holding");
+        uint32_t seen = everyFrame->pose().version;
+        int changes = 0;
+        for (int frame = 0; frame < 80; ++frame) {
+            const bool later = frame >= 40;
+            for (sv::Animator* a : {everyFrame, late}) {
+                a->SetFloat("Speed", later ? c.laterSpeed : c.speed);
+                a->SetLayerWeight(holding, later ? c.laterCarry : c.carry);
+                a->Evaluate(0.02f);
+            }
+            changes += everyFrame->pose().version != seen ? 1 : 0;
+            seen = everyFrame->pose().version;
+        }
+        EXPECT_GT(changes, 30);
+        const sv::SkeletonPose& a = everyFrame->pose();
+        const sv::SkeletonPose& b = late->pose();
+        EXPECT_EQ(b.hipsHeight, a.hipsHeight);
+        for (int bone = 0; bone < sv::kHumanBoneCount; ++bone) {
+            SCOPED_TRACE(bone);
+            EXPECT_EQ(b.local[size_t(bone)], a.local[size_t(bone)]);
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(b.bones[size_t(bone)].m[k], a.bones[size_t(bone)].m[k]);
+        }
+        const uint32_t version = late->pose().version;
+        late->Evaluate(0);  // no time, no new angles
+        EXPECT_EQ(late->pose().version, version);
+    }
+}
+
 TEST_F(PoseTest, TheRendererPosesItselfInTheFrameWhileSeen) {
     // Without a camera nothing is seen, so the frame leaves the skin alone...
     rig.animator->SetFloat("Speed", 1);
+    const uint32_t before = rig.animator->pose().version;
     for (int i = 0; i < 5; ++i) engine.Step(0.02f);
-    EXPECT_GT(rig.animator->pose().version, 1u);
+    EXPECT_GT(rig.animator->pose().version, before) << "the gait went on unseen";
+    EXPECT_GT(rig.animator->gaitPhase(), 0);
     const sv::Vector3 bindFoot = merged->bindMesh().vertices[kBodyVertices - 1].position;
     // ...and PosedMesh (what a renderer reads) catches up on demand.
     const sv::Vector3 posedFoot = merged->PosedMesh().vertices[kBodyVertices - 1].position;

@@ -10,24 +10,19 @@ namespace sv {
 // ---------------------------------------------------------------------------------------------
 // Object slot table
 // ---------------------------------------------------------------------------------------------
-namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-struct SlotTable {
+struct Object::Table {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeList;
     size_t live = 0;
 };
-SlotTable& Table() {
-    static SlotTable t;
+
+Object::Table& Object::Slots() {
+    static Table t;
     return t;
 }
-}  // namespace
 
 Object::Object() {
-    SlotTable& t = Table();
+    Table& t = Slots();
     uint32_t index;
     if (!t.freeList.empty()) {
         index = t.freeList.back();
@@ -35,6 +30,8 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(t.slots.size());
         t.slots.push_back({});
+        slots_ = t.slots.data();
+        slotCount_ = uint32_t(t.slots.size());
     }
     t.slots[index].object = this;
     id_ = {index, t.slots[index].generation};
@@ -42,7 +39,7 @@ Object::Object() {
 }
 
 Object::~Object() {
-    SlotTable& t = Table();
+    Table& t = Slots();
     Slot& s = t.slots[id_.index];
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1;
@@ -50,29 +47,21 @@ Object::~Object() {
     --t.live;
 }
 
-Object* Object::Find(ObjectId id) {
-    SlotTable& t = Table();
-    if (id.index >= t.slots.size()) return nullptr;
-    const Slot& s = t.slots[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
-}
-
-size_t Object::LiveCount() { return Table().live; }
+size_t Object::LiveCount() { return Slots().live; }
 
 // ---------------------------------------------------------------------------------------------
 // Transform
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-uint64_t g_lastStamp = 0;  // stamps only grow, so a chain's newest stamp moves on with any change
-}  // namespace
-
 Transform::Transform(GameObject* owner) : owner_(owner) { MarkDirty(); }
 
-void Transform::MarkDirty() { stamp_ = ++g_lastStamp; }
+void Transform::MarkDirty() { stamp_ = ++lastStamp_; }
 
-uint64_t Transform::UpdateWorld() const {
+void Transform::ForgetCheckedChains() { ++lastStamp_; }
+
+uint64_t Transform::UpdateChain() const {
     const uint64_t chain = parent_ ? std::max(stamp_, parent_->UpdateWorld()) : stamp_;
+    checkedAt_ = lastStamp_;
     if (chain == worldStamp_) return chain;
     if (parent_) {
         const Vector3 pp = parent_->worldPosition_;
@@ -88,19 +77,6 @@ uint64_t Transform::UpdateWorld() const {
     }
     worldStamp_ = chain;
     return chain;
-}
-
-Vector3 Transform::position() const {
-    UpdateWorld();
-    return worldPosition_;
-}
-Quaternion Transform::rotation() const {
-    UpdateWorld();
-    return worldRotation_;
-}
-Vector3 Transform::lossyScale() const {
-    UpdateWorld();
-    return worldScale_;
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
@@ -265,6 +241,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
     ++componentsVersion_;
+    ++anyComponentsVersion_;
     scene_->OnComponentAttached(raw);
     return raw;
 }

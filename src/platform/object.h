@@ -49,11 +49,27 @@ public:
 
     ObjectId Id() const { return id_; }
 
-    // The live object for an id, or nullptr when it has been deleted since.
-    static Object* Find(ObjectId id);
+    // The live object for an id, or nullptr when it has been deleted since. Inline: every
+    // Handle::Get comes here, many times a frame.
+    static Object* Find(ObjectId id) {
+        if (id.index >= slotCount_) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object : nullptr;
+    }
     static size_t LiveCount();
 
 private:
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 1;
+    };
+    // The slot table's storage (object.cpp owns it), as plain values any object made during
+    // static initialisation already finds in place.
+    static inline Slot* slots_ = nullptr;
+    static inline uint32_t slotCount_ = 0;
+    struct Table;
+    static Table& Slots();
+
     ObjectId id_;
 };
 
@@ -111,9 +127,18 @@ public:
     void SetLocalScale(Vector3 s);
     void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
 
-    Vector3 position() const;
-    Quaternion rotation() const;
-    Vector3 lossyScale() const;
+    Vector3 position() const {
+        UpdateWorld();
+        return worldPosition_;
+    }
+    Quaternion rotation() const {
+        UpdateWorld();
+        return worldRotation_;
+    }
+    Vector3 lossyScale() const {
+        UpdateWorld();
+        return worldScale_;
+    }
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetPosition(Vector3 p);
     void SetRotation(Quaternion q);
@@ -140,7 +165,14 @@ private:
     // A new local pose or parent: stamped now, so everything below sees a newer chain.
     void MarkDirty();
     // Brings the cached world pose up to date with the chain and returns the chain's stamp.
-    uint64_t UpdateWorld() const;
+    // When no transform anywhere changed since this one was last brought up to date, its chain
+    // did not either; after any change, the first read walks the chain (UpdateChain) and leaves
+    // every transform on it checked, so its siblings and children stop one step up.
+    uint64_t UpdateWorld() const { return checkedAt_ == lastStamp_ ? worldStamp_ : UpdateChain(); }
+    uint64_t UpdateChain() const;
+    // A parent link changed without a new stamp (an orphaned child keeps its old one): no
+    // transform may trust that its chain is as it was last checked.
+    static void ForgetCheckedChains();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -152,8 +184,10 @@ private:
     // World poses are worked out when read, not pushed down on every move: a moving character
     // would otherwise touch every bone below it each frame. The newest stamp up the chain says
     // whether the cached world pose is still the one the chain gives.
-    uint64_t stamp_ = 0;               // when the local pose or the parent last changed
-    mutable uint64_t worldStamp_ = 0;  // the chain's stamp the cached world pose belongs to
+    static inline uint64_t lastStamp_ = 0;  // the newest stamp given to any transform
+    uint64_t stamp_ = 0;                    // when the local pose or the parent last changed
+    mutable uint64_t worldStamp_ = 0;       // the chain's stamp the cached world pose belongs to
+    mutable uint64_t checkedAt_ = 0;        // the newest stamp anywhere when last checked
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_ = Vector3::one();
@@ -315,6 +349,8 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Changes whenever a component is added or removed.
     uint32_t componentsVersion() const { return componentsVersion_; }
+    // Changes whenever a component is added to or removed from any object.
+    static uint64_t anyComponentsVersion() { return anyComponentsVersion_; }
 
 private:
     friend class Scene;
@@ -327,6 +363,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     uint32_t componentsVersion_ = 0;
+    static inline uint64_t anyComponentsVersion_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set by the scene once the object is live
     bool destroyPending_ = false;

@@ -327,6 +327,7 @@ void Scene::DestroyComponentNow(Component* c) {
     if (it != list.end()) {
         ++structureVersion_;
         ++c->gameObject_->componentsVersion_;
+        ++GameObject::anyComponentsVersion_;
         list.erase(it);  // deletes c
     }
 }
@@ -352,6 +353,7 @@ void Scene::DestroyNow(GameObject* go) {
         RemoveRoot(go);
     }
     for (Transform* c : go->transform_.children_) c->parent_ = nullptr;  // added by OnDestroy; orphan
+    if (!go->transform_.children_.empty()) Transform::ForgetCheckedChains();
     if (onObjectDeleted) onObjectDeleted(go);
     std::unique_ptr<GameObject> doomed = ReleaseObject(go);
 }

@@ -52,6 +52,7 @@ void Collectible::SetBaseRotation() {
     }
     const float range = _colSO ? _colSO->YAngleRange() : 0;
     _yAngle = {0, quarter + sv::Random::Range(-range, range), 0};
+    _restingRotation = sv::Quaternion::Euler(_yAngle);
 }
 
 void Collectible::RefreshPositionsUpdater(float value) { _updatePositionsUntil = sv::Time::time() + value; }

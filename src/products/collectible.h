@@ -73,6 +73,9 @@ public:
     CollectibleSO* ColSO() const { return _colSO; }
     // Resting rotation, Euler degrees, always (0, yaw, 0).
     sv::Vector3 YAngle() const { return _yAngle; }
+    // The same rotation as a quaternion, worked out once per new angle: containers set it on
+    // every item they place, every frame while placing.
+    sv::Quaternion RestingRotation() const { return _restingRotation; }
     // Game time (seconds) until which the container keeps moving the item to its slot.
     double UpdatePositionsUntil() const { return _updatePositionsUntil; }
     float LerpValue() const { return _lerpValue; }
@@ -97,6 +100,7 @@ public:
 private:
     CollectibleSO* _colSO = nullptr;
     sv::Vector3 _yAngle{0, 0, 0};
+    sv::Quaternion _restingRotation = sv::Quaternion::Euler(_yAngle);
     double _updatePositionsUntil = 0;  // game time, as the engine clock keeps it (double)
     float _lerpValue = 0;
     sv::Collider* _collider = nullptr;

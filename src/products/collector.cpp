@@ -245,7 +245,7 @@ void Collector::UpdateCollectiblesPosition(bool instant) {
     for (size_t i = 0; i < _objects.size(); ++i) {
         Collectible* item = _objects[i];
         sv::Transform* tr = item->transform();
-        const sv::Quaternion resting = sv::Quaternion::Euler(item->YAngle());
+        const sv::Quaternion resting = item->RestingRotation();
         if (instant || !_isVisible) {
             item->SetLerpValue(0);
             tr->SetLocalPosition(cursor);

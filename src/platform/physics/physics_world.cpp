@@ -629,11 +629,11 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
             b.hasMoveTarget = false;
             tr->SetPosition(b.moveTarget);
         }
+        // Out of Bullet's world (a held product): UpdatePresence takes the pose and the version
+        // when it comes back, so the transform need not be read now (most products are held).
+        if (!b.inBullet) return;
         if (tr->version() == b.seenVersion) return;
         b.seenVersion = tr->version();
-        // Out of Bullet's world (a held product): UpdatePresence takes the pose when it comes
-        // back, so the transform need not be read now.
-        if (!b.inBullet) return;
         // Bullet gives a kinematic body the velocity from its last stepped pose to this one,
         // so following a moving hand pushes what it meets; a long jump is a placement.
         const btTransform pose = PoseOf(tr);

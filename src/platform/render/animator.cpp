@@ -138,12 +138,18 @@ void Animator::Evaluate(float dt) {
     pitch[size_t(HumanBone::Spine)] = lean_ * amp;  // forward lean of the upper body
     const float hips = bobHeight_ * amp * std::fabs(std::cos(phase_));
 
-    if (evaluatedOnce_ && pitch == pitch_ && hips == pose_.hipsHeight) return;
+    if (evaluatedOnce_ && pitch == pitch_ && hips == hips_) return;
     evaluatedOnce_ = true;
     pitch_ = pitch;
-    for (size_t i = 0; i < pitch.size(); ++i)
-        pose_.local[i] = Quaternion::AngleAxis(pitch[i], Vector3::right());
-    pose_.hipsHeight = hips;
+    hips_ = hips;
+    poseBehind_ = true;
+}
+
+void Animator::ComposePose() const {
+    poseBehind_ = false;
+    for (size_t i = 0; i < pitch_.size(); ++i)
+        pose_.local[i] = Quaternion::AngleAxis(pitch_[i], Vector3::right());
+    pose_.hipsHeight = hips_;
     pose_.Compose();
     ++pose_.version;
 }

@@ -14,7 +14,9 @@
 //     (weight 1) and damps their swing, as if holding a stack in front of the chest.
 // Skinned renderers (skinned_mesh.h) read pose() in their own LateUpdate (EvaluateFrame makes
 // sure the pose is this frame's whichever runs first) and re-skin only when its version changed,
-// so a character standing still costs nothing after the first frame.
+// so a character standing still costs nothing after the first frame. The bone matrices are
+// composed when pose() is read, from the newest limb angles: a run that draws nothing keeps
+// the gait going every frame but never builds a pose it does not show.
 //
 // Parameters and layers are declared by the scene ("parameters", "layers"); the defaults are the
 // ones every character uses. Setting an unknown parameter or layer does nothing (logged once per
@@ -72,12 +74,16 @@ public:
 
     // --- Pose --------------------------------------------------------------------------------
     // Advances the procedural pose by dt seconds from the current parameters (LateUpdate calls
-    // it with the frame's scaled delta). Bumps pose().version when the pose changed.
+    // it with the frame's scaled delta). When the pose changed, the next read of pose() has a
+    // new version.
     void Evaluate(float dt);
     // Evaluate with the frame's scaled delta, at most once per frame (the animator's own
     // LateUpdate and the renderers it poses both call it, whichever runs first wins).
     void EvaluateFrame();
-    const SkeletonPose& pose() const { return pose_; }
+    const SkeletonPose& pose() const {
+        if (poseBehind_) ComposePose();
+        return pose_;
+    }
     // Gait phase in radians, [0, 2 pi).
     float gaitPhase() const { return phase_; }
 
@@ -87,6 +93,8 @@ public:
 
 private:
     void EnsureStorage();
+    // Builds pose_ from pitch_ and hips_ and bumps its version.
+    void ComposePose() const;
     void WarnUnknown(std::string_view what, std::string_view name) const;
 
     std::vector<std::string> parameterNames_;
@@ -107,7 +115,10 @@ private:
     int carryIndex_ = -1;
     float phase_ = 0;
     std::array<float, kHumanBoneCount> pitch_{};
-    SkeletonPose pose_;
+    float hips_ = 0;
+    // The pose of pitch_ and hips_, composed on the first read after they changed.
+    mutable SkeletonPose pose_;
+    mutable bool poseBehind_ = false;
     bool evaluatedOnce_ = false;
     uint64_t evaluatedFrame_ = ~uint64_t(0);
     mutable bool warned_ = false;

@@ -75,6 +75,11 @@ MeshRenderer::~MeshRenderer() {
     if (RenderWorld* w = RenderWorld::Current()) w->ForgetRenderer();
 }
 
+void MeshRenderer::FollowVisibility(bool follow) {
+    followers_ += follow ? 1 : (followers_ > 0 ? -1 : 0);
+    if (follow && world_) world_->Follow(*this);
+}
+
 void MeshRenderer::OnEnable() {
     if (RenderWorld* w = RenderWorld::Current()) w->Add(*this);
 }

@@ -127,7 +127,7 @@ public:
     bool isVisible() const { return visible_; }
     // A reader of isVisible() on another object (a character reading its body's) follows the
     // answer while it needs it; calls nest (each true is undone by one false).
-    void FollowVisibility(bool follow) { followers_ += follow ? 1 : (followers_ > 0 ? -1 : 0); }
+    void FollowVisibility(bool follow);
     bool HearsVisibility() const override { return false; }
     // World-space bounds used by the last camera test.
     const Bounds& bounds() const { return cache_.worldBounds; }
@@ -162,6 +162,7 @@ private:
     const MeshData* dynamic_ = nullptr;
     RenderWorld* world_ = nullptr;
     int32_t slot_ = -1;
+    bool tracked_ = false;  // in the world's tracked list
     Cache cache_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/random.h"
+#include "platform/render/render_world.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
@@ -69,8 +70,29 @@ void ParticleSystem::Clear() {
     carry_ = 0;
 }
 
+bool ParticleSystem::SpecksShown() const {
+    const RenderWorld* world = RenderWorld::Current();
+    return !world || world->PreparesGeometry();
+}
+
+void ParticleSystem::PlaceSpeck(size_t i) {
+    const Particle& p = particles_[i];
+    transforms_[i]->SetPosition(p.position);
+    transforms_[i]->SetLocalScale(Vector3::one() * (startSize_ * (1 - p.age / lifetime_)));
+}
+
 void ParticleSystem::Simulate(float dt) {
+    // Without geometry to build nobody sees a speck, so their objects stay where they are; the
+    // particles themselves, the slots' renderers switching on and off and the random draws go
+    // on exactly as when drawn. The first step that draws again puts every live speck in place.
+    const bool shown = SpecksShown();
+    if (shown && specksBehind_) {
+        specksBehind_ = false;
+        for (size_t i = 0; i < particles_.size(); ++i)
+            if (particles_[i].age >= 0) PlaceSpeck(i);
+    }
     if (!(dt > 0)) return;
+    if (!shown && alive_ > 0) specksBehind_ = true;
     for (size_t i = 0; i < particles_.size(); ++i) {
         Particle& p = particles_[i];
         if (p.age < 0) continue;
@@ -83,19 +105,18 @@ void ParticleSystem::Simulate(float dt) {
         }
         p.velocity.y += gravity_ * dt;
         p.position += p.velocity * dt;
-        transforms_[i]->SetPosition(p.position);
-        transforms_[i]->SetLocalScale(Vector3::one() * (startSize_ * (1 - p.age / lifetime_)));
+        if (shown) PlaceSpeck(i);
     }
 
     // Whole particles owed by the rate; a long frame cannot owe more than every slot.
     carry_ = std::min(carry_ + rate_ * dt, float(maxParticles_) + 1);
     while (carry_ >= 1) {
         carry_ -= 1;
-        Emit();
+        Emit(shown);
     }
 }
 
-void ParticleSystem::Emit() {
+void ParticleSystem::Emit(bool shown) {
     size_t slot = particles_.size();
     for (size_t i = 0; i < particles_.size(); ++i)
         if (particles_[i].age < 0) {
@@ -113,8 +134,10 @@ void ParticleSystem::Emit() {
     ++alive_;
     ++emitted_;
     renderers_[slot]->SetEnabled(true);
-    transforms_[slot]->SetPosition(p.position);
-    transforms_[slot]->SetLocalScale(Vector3::one() * startSize_);
+    if (shown)
+        PlaceSpeck(slot);
+    else
+        specksBehind_ = true;
 }
 
 }  // namespace sv

@@ -10,6 +10,11 @@
 // plus a random offset within `radius`, moving up and outwards at `startSpeed`, pulled by
 // `gravity`, shrinking to nothing over `lifetime` seconds. When every slot is in use new
 // particles are dropped. Scaled game time drives it. Allocates only in Awake (the slots).
+//
+// When the render world builds no geometry (the headless game), the specks' objects are not
+// moved: the particles, their count, the slots' renderers switching on and off and the random
+// draws of each emission are what they would be on screen, and the first step with geometry
+// again puts every live speck in its place.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +95,11 @@ private:
         Vector3 velocity{};
         float age = -1;  // < 0: slot free
     };
-    void Emit();
+    // Whether anything draws the specks this step (a render world that builds geometry).
+    bool SpecksShown() const;
+    // Moves slot i's object to its particle's place and size.
+    void PlaceSpeck(size_t i);
+    void Emit(bool shown);
 
     int maxParticles_ = 24;    // slots [Limit: 0..512]
     float rate_ = 0;           // particles per second
@@ -106,7 +115,8 @@ private:
     std::vector<MeshRenderer*> renderers_;
     std::vector<Transform*> transforms_;
     std::unique_ptr<Mesh> ownMesh_;
-    float carry_ = 0;  // fractional particles owed to the next frame
+    float carry_ = 0;            // fractional particles owed to the next frame
+    bool specksBehind_ = false;  // live specks' objects were left unmoved (nothing drew them)
     int alive_ = 0;
     uint64_t emitted_ = 0;
 };

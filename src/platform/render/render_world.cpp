@@ -121,6 +121,7 @@ RenderWorld::RenderWorld(std::unique_ptr<RenderBackend> backend) {
 }
 
 RenderWorld::~RenderWorld() {
+    for (MeshRenderer* r : renderers_) r->tracked_ = false;
     DetachAll(renderers_);
     DetachAll(cameras_);
     DetachAll(virtualCameras_);
@@ -173,11 +174,23 @@ void RenderWorld::AdoptScene(Scene& scene) {
 
 void RenderWorld::Add(MeshRenderer& r) {
     r.cache_.valid = false;
+    if (r.world_ == this && r.slot_ >= 0) return;
     AddTo(renderers_, r, this);
+    r.tracked_ = false;
+    if (trackedValid_ && Followed(r)) Track(r);
 }
 
 void RenderWorld::Remove(MeshRenderer& r) {
-    if (!RemoveFrom(renderers_, r, this)) return;
+    if (r.world_ != this || r.slot_ < 0 || size_t(r.slot_) >= renderers_.size() ||
+        renderers_[size_t(r.slot_)] != &r)
+        return;
+    // The last renderer takes the removed one's slot: it moves up the tracked list as well.
+    MeshRenderer* last = renderers_.back();
+    Untrack(r);
+    const bool moveLast = last != &r && last->tracked_;
+    if (moveLast) Untrack(*last);
+    RemoveFrom(renderers_, r, this);
+    if (moveLast) Track(*last);
     if (r.visible_) {
         r.visible_ = false;
         events_.push_back({Handle<GameObject>(r.gameObject()), false});
@@ -187,8 +200,39 @@ void RenderWorld::Remove(MeshRenderer& r) {
 void RenderWorld::MakeRoomForRenderer() {
     const size_t room = 2 * ++existingRenderers_;  // a hide and a show each, at most, a frame
     if (renderers_.capacity() < existingRenderers_) renderers_.reserve(room);
+    if (tracked_.capacity() < existingRenderers_) tracked_.reserve(room);  // headless: the followed ones
     if (events_.capacity() < room) events_.reserve(room);
     if (!inDelivery_ && delivering_.capacity() < room) delivering_.reserve(room);
+}
+
+void RenderWorld::Follow(MeshRenderer& r) {
+    if (r.world_ == this && r.slot_ >= 0 && trackedValid_) Track(r);
+}
+
+void RenderWorld::Track(MeshRenderer& r) {
+    if (r.tracked_) return;
+    auto at = std::lower_bound(tracked_.begin(), tracked_.end(), r.slot_,
+                               [](const MeshRenderer* m, int32_t slot) { return m->slot_ < slot; });
+    tracked_.insert(at, &r);
+    r.tracked_ = true;
+}
+
+void RenderWorld::Untrack(MeshRenderer& r) {
+    if (!r.tracked_) return;
+    r.tracked_ = false;
+    auto at = std::lower_bound(tracked_.begin(), tracked_.end(), r.slot_,
+                               [](const MeshRenderer* m, int32_t slot) { return m->slot_ < slot; });
+    if (at != tracked_.end() && *at == &r) tracked_.erase(at);
+}
+
+void RenderWorld::RebuildTracked() {
+    tracked_.clear();
+    for (MeshRenderer* r : renderers_) {
+        r->tracked_ = Followed(*r) || r->visible_;
+        if (r->tracked_) tracked_.push_back(r);
+    }
+    trackedValid_ = true;
+    trackedAt_ = GameObject::anyComponentsVersion();
 }
 
 // Cameras keep their enable order: the first enabled one is the main camera.
@@ -321,58 +365,76 @@ void RenderWorld::Collect() {
         }
         return;
     }
-    for (MeshRenderer* r : renderers_) {
-        if (!geometry && !Followed(*r)) {
-            // Nothing draws it and nobody reads the answer: no camera test.
-            if (r->visible_) {
-                r->visible_ = false;
-                events_.push_back({Handle<GameObject>(r->gameObject()), false});
-            }
+    if (geometry) {
+        for (MeshRenderer* r : renderers_) Test(*r, true, shadows);
+        // Any renderer may be visible now, followed or not: the list is made again when needed.
+        for (MeshRenderer* r : tracked_) r->tracked_ = false;
+        tracked_.clear();
+        trackedValid_ = false;
+        return;
+    }
+    // Nothing is drawn: only the renderers someone follows are tested, and those that turned
+    // invisible because nobody follows them any more are told so, in the renderers' order.
+    if (!trackedValid_ || trackedAt_ != GameObject::anyComponentsVersion()) RebuildTracked();
+    size_t kept = 0;
+    for (MeshRenderer* r : tracked_) {
+        if (Followed(*r)) {
+            Test(*r, false, shadows);
+            tracked_[kept++] = r;
             continue;
         }
-        Transform* t = r->transform();
-        MeshRenderer::Cache& cache = r->cache_;
-        const MeshData* dyn = r->dynamic_;
-        const Mesh* mesh = r->mesh_;
-        const bool drawable = dyn ? !dyn->empty() : (mesh && !mesh->parts.empty());
-        if (drawable) {
-            const bool moved = !cache.valid || cache.transformVersion != t->version();
-            if (moved) cache.world = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
-            const bool reshaped = !dyn && (cache.mesh != mesh || cache.meshVersion != mesh->version());
-            if (dyn) {
-                cache.worldBounds = TransformBounds(cache.world, dyn->bounds);
-            } else if (moved || reshaped) {
-                cache.worldBounds = TransformBounds(cache.world, mesh->LocalBounds());
-            }
-            if (moved || reshaped) {
-                if (cache.valid && cache.Settled(kSettleFrames))
-                    cache.settleAfter = uint16_t(std::min<int>(
-                        kMostSettleFrames, 2 * std::max(kSettleFrames, cache.settleAfter)));
-                cache.stillFrames = 0;
-            } else if (!cache.Settled(kSettleFrames)) {
-                ++cache.stillFrames;
-            }
-            cache.valid = true;
-            cache.transformVersion = t->version();
-            cache.mesh = dyn ? nullptr : mesh;
-            cache.meshVersion = mesh && !dyn ? mesh->version() : 0;
+        r->tracked_ = false;
+        if (r->visible_) {
+            r->visible_ = false;
+            events_.push_back({Handle<GameObject>(r->gameObject()), false});
         }
+    }
+    tracked_.resize(kept);
+}
 
-        const bool visible =
-            drawable && frame_.hasCamera && TestPlanesAABB(cameraPlanes_, cache.worldBounds);
-        if (visible != r->visible_) {
-            r->visible_ = visible;
-            events_.push_back({Handle<GameObject>(r->gameObject()), visible});
-        }
-        if (visible) ++stats_.visibleRenderers;
-        if (!drawable || !geometry) continue;
-        const bool caster = shadows && r->castShadows_ && !IsTransparent(r->material_) &&
-                            TestPlanesAABB(lightPlanes_, cache.worldBounds);
+void RenderWorld::Test(MeshRenderer& r, bool geometry, bool shadows) {
+    Transform* t = r.transform();
+    MeshRenderer::Cache& cache = r.cache_;
+    const MeshData* dyn = r.dynamic_;
+    const Mesh* mesh = r.mesh_;
+    const bool drawable = dyn ? !dyn->empty() : (mesh && !mesh->parts.empty());
+    if (drawable) {
+        const bool moved = !cache.valid || cache.transformVersion != t->version();
+        if (moved) cache.world = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
+        const bool reshaped = !dyn && (cache.mesh != mesh || cache.meshVersion != mesh->version());
         if (dyn) {
-            if (visible) EmitDynamic(*r, caster);
-        } else if (visible || caster) {
-            EmitPrimitives(*r, visible, caster);
+            cache.worldBounds = TransformBounds(cache.world, dyn->bounds);
+        } else if (moved || reshaped) {
+            cache.worldBounds = TransformBounds(cache.world, mesh->LocalBounds());
         }
+        if (moved || reshaped) {
+            if (cache.valid && cache.Settled(kSettleFrames))
+                cache.settleAfter = uint16_t(std::min<int>(
+                    kMostSettleFrames, 2 * std::max(kSettleFrames, cache.settleAfter)));
+            cache.stillFrames = 0;
+        } else if (!cache.Settled(kSettleFrames)) {
+            ++cache.stillFrames;
+        }
+        cache.valid = true;
+        cache.transformVersion = t->version();
+        cache.mesh = dyn ? nullptr : mesh;
+        cache.meshVersion = mesh && !dyn ? mesh->version() : 0;
+    }
+
+    const bool visible =
+        drawable && frame_.hasCamera && TestPlanesAABB(cameraPlanes_, cache.worldBounds);
+    if (visible != r.visible_) {
+        r.visible_ = visible;
+        events_.push_back({Handle<GameObject>(r.gameObject()), visible});
+    }
+    if (visible) ++stats_.visibleRenderers;
+    if (!drawable || !geometry) return;
+    const bool caster = shadows && r.castShadows_ && !IsTransparent(r.material_) &&
+                        TestPlanesAABB(lightPlanes_, cache.worldBounds);
+    if (dyn) {
+        if (visible) EmitDynamic(r, caster);
+    } else if (visible || caster) {
+        EmitPrimitives(r, visible, caster);
     }
 }
 

@@ -8,10 +8,11 @@
 //    b. view: the main camera's matrices at the viewport's aspect ratio; the light and, when
 //       shadows are on, the light's box around what the camera looks at;
 //    c. culling: every enabled MeshRenderer's world bounds against the camera frustum (when no
-//       geometry is built, only the renderers someone follows, MeshRenderer::isVisible). A change
-//       of the answer flips MeshRenderer::isVisible() and queues OnBecameVisible or
-//       OnBecameInvisible for the components of the renderer's object (a renderer disabled
-//       while visible queues OnBecameInvisible). Without a main camera nothing is visible;
+//       geometry is built, only the renderers someone follows, MeshRenderer::isVisible, kept in
+//       a list of their own so the others cost nothing). A change of the answer flips
+//       MeshRenderer::isVisible() and queues OnBecameVisible or OnBecameInvisible for the
+//       components of the renderer's object (a renderer disabled while visible queues
+//       OnBecameInvisible). Without a main camera nothing is visible;
 //    d. batching: every part of every visible renderer becomes one instance of a unit primitive;
 //       instances are grouped by shape and by opaque/transparent, dynamic meshes are streamed
 //       into one world-space vertex list, so the whole store is a handful of batches
@@ -126,6 +127,8 @@ public:
     // visibility news it brings never grow them.
     void MakeRoomForRenderer();
     void ForgetRenderer() { existingRenderers_ -= existingRenderers_ > 0 ? 1 : 0; }
+    // A renderer of this world has a new follower (MeshRenderer::FollowVisibility).
+    void Follow(MeshRenderer& r);
     void Add(Camera& c);
     void Remove(Camera& c);
     void Add(VirtualCamera& c);
@@ -155,8 +158,16 @@ private:
     void PrepareView(Camera* camera);
     void PrepareLight();
     void Collect();
+    // The camera test of one renderer, and its instances when geometry is built.
+    void Test(MeshRenderer& r, bool geometry, bool shadows);
     // Someone reads this renderer's visibility (see MeshRenderer::isVisible).
     static bool Followed(MeshRenderer& r);
+    // The tracked list: in a step that builds no geometry, the renderers that may need the
+    // camera test or an OnBecameInvisible (at least those followed or visible), in the order of
+    // renderers_, so that the callbacks come in the same order as a test of every renderer.
+    void Track(MeshRenderer& r);
+    void Untrack(MeshRenderer& r);
+    void RebuildTracked();
     void EmitPrimitives(const MeshRenderer& r, bool mainPass, bool shadowPass);
     void EmitDynamic(const MeshRenderer& r, bool shadowPass);
     void BuildBatches();
@@ -168,6 +179,11 @@ private:
     int height_ = kDefaultHeight;
 
     std::vector<MeshRenderer*> renderers_;
+    std::vector<MeshRenderer*> tracked_;  // sorted by slot
+    // Whether tracked_ holds the list (made anew after a step with geometry or once any
+    // object's components changed since trackedAt_, as that may change who follows).
+    bool trackedValid_ = false;
+    uint64_t trackedAt_ = 0;
     std::vector<Camera*> cameras_;
     std::vector<VirtualCamera*> virtualCameras_;
     std::vector<DirectionalLight*> lights_;
