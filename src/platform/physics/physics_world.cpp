@@ -594,11 +594,11 @@ void PhysicsWorld::SyncBody(Rigidbody& rb) {
             b.hasMoveTarget = false;
             tr->SetPosition(b.moveTarget);
         }
+        // Out of Bullet's world (a held product): UpdatePresence takes the pose and the
+        // transform's version when it comes back, so the transform need not be read now.
+        if (!b.inBullet) return;
         if (tr->version() == b.seenVersion) return;
         b.seenVersion = tr->version();
-        // Out of Bullet's world (a held product): UpdatePresence takes the pose when it comes
-        // back, so the transform need not be read now.
-        if (!b.inBullet) return;
         // Bullet gives a kinematic body the velocity from its last stepped pose to this one,
         // so following a moving hand pushes what it meets; a long jump is a placement.
         const btTransform pose = PoseOf(tr);
@@ -741,9 +741,21 @@ void PhysicsWorld::Drain() {
     draining_ = false;
 }
 
-void PhysicsWorld::CollectTargets(GameObject* go) {
+void PhysicsWorld::CollectTargets(GameObject* go, uint8_t callback) {
     if (!go->activeInHierarchy() || go->destroyPending()) return;
-    for (const auto& c : go->components()) targets_.emplace_back(c.get());
+    // A component whose class keeps the empty default of this callback has nothing to hear.
+    for (const auto& c : go->components())
+        if (c->contactsHeard() & callback) targets_.emplace_back(c.get());
+}
+
+uint8_t PhysicsWorld::CallbackOf(EventType type) {
+    switch (type) {
+        case EventType::TriggerEnter: return Component::kTriggerEnter;
+        case EventType::TriggerStay: return Component::kTriggerStay;
+        case EventType::TriggerExit: return Component::kTriggerExit;
+        case EventType::CollisionEnter: return Component::kCollisionEnter;
+    }
+    return Component::kAllContacts;
 }
 
 void PhysicsWorld::Deliver(const Event& e) {
@@ -762,9 +774,10 @@ void PhysicsWorld::Deliver(const Event& e) {
     if (!self) return;
     GameObject* go = self->gameObject();
     const size_t start = targets_.size();
-    CollectTargets(go);
+    const uint8_t callback = CallbackOf(e.type);
+    CollectTargets(go, callback);
     if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != go)
-        CollectTargets(rb->gameObject());
+        CollectTargets(rb->gameObject(), callback);
     const uint32_t epoch = epoch_;
     for (size_t i = start; i < targets_.size(); ++i) {
         Component* c = targets_[i].Get();
