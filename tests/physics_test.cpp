@@ -894,20 +894,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pair nobody hears is still a pair: a listener that joins while the shapes overlap hears it
-// stay and end, not begin.
-TEST_F(PhysicsTest, AListenerJoiningAPairNobodyHeardHearsItStayAndEnd) {
+// stay and end, not begin, wherever it joins: the zone, the box (a part of a body on its parent
+// object) or the body's object.
+enum class Joins { Zone, Part, BodyObject };
+
+class PhysicsLateListenerTest : public PhysicsTest, public ::testing::WithParamInterface<Joins> {};
+
+TEST_P(PhysicsLateListenerTest, AListenerJoiningAPairNobodyHeardHearsItStayAndEnd) {
     GameObject* zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
     zone->AddComponent<Deaf>();
-    GameObject* box = Box("box", {0.5f, 0, 0});
-    Body(box, /*kinematic=*/true, /*gravity=*/false);
+    GameObject* cart = scene().CreateGameObject("cart");
+    cart->transform()->SetPosition({0.5f, 0, 0});
+    Body(cart, /*kinematic=*/true, /*gravity=*/false);
+    cart->AddComponent<Deaf>();
+    GameObject* box = Box("box", {0.5f, 0, 0}, Vector3::one(), false, cart->transform());
     box->AddComponent<Deaf>();
     Steps(2);
-    auto* late = zone->AddComponent<UnregisteredListener>();
+    GameObject* joins = GetParam() == Joins::Zone ? zone : GetParam() == Joins::Part ? box : cart;
+    auto* late = joins->AddComponent<UnregisteredListener>();
     Steps(1);
-    box->transform()->SetPosition({5, 0, 0});
+    cart->transform()->SetPosition({5, 0, 0});
     Steps(1);
-    EXPECT_EQ(late->heard, (Log{"stay box", "exit box"}));
+    const std::string other = GetParam() == Joins::Zone ? "box" : "zone";
+    EXPECT_EQ(late->heard, (Log{"stay " + other, "exit " + other}));
 }
+
+INSTANTIATE_TEST_SUITE_P(PhysicsLateListener, PhysicsLateListenerTest,
+                         ::testing::Values(Joins::Zone, Joins::Part, Joins::BodyObject),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Joins::Zone: return std::string("Zone");
+                                 case Joins::Part: return std::string("Part");
+                                 case Joins::BodyObject: return std::string("BodyObject");
+                             }
+                             return std::string("Unknown");
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts
