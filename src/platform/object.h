@@ -262,9 +262,10 @@ private:
     bool lifecycleEnabled_ = false;  // OnEnable ran and OnDisable has not
     bool destroyPending_ = false;
     bool startPending_ = false;
-    int32_t tickIndex_ = -1;  // slot in the scene's tick list, -1 when not ticking
+    // Beside the flags, in room the layout has spare: a component stays 40 bytes.
     static constexpr uint8_t kContactsUnknown = 0xFF;
     mutable uint8_t contactsHeard_ = kContactsUnknown;
+    int32_t tickIndex_ = -1;  // slot in the scene's tick list, -1 when not ticking
 public:
     // Number of routines this component owns; lets deactivation skip the routine scan.
     uint32_t routineCount = 0;
