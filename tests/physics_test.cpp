@@ -15,6 +15,7 @@
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
+#include "platform/reflect.h"
 #include "case_names.h"
 
 namespace {
@@ -776,6 +777,158 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return shopvale::test::CaseName(KindName(info.param.a), KindName(info.param.b));
     });
+
+// ---------------------------------------------------------------------------------------------
+// Who hears: the world calls a component only for the contact callbacks its class overrides
+// ---------------------------------------------------------------------------------------------
+
+// Registered classes (SV_COMPONENT) that override some of the callbacks, writing what they hear.
+class StayListener : public Component {
+    SV_COMPONENT(StayListener)
+public:
+    Log heard;
+    uint8_t Ticks() const override { return 0; }
+    void OnTriggerStay(Collider& other) override { heard.push_back("stay " + other.gameObject()->name()); }
+};
+
+class InheritedStayListener : public StayListener {  // hears through its base
+    SV_COMPONENT(InheritedStayListener)
+};
+
+class HitListener : public Component {
+    SV_COMPONENT(HitListener)
+public:
+    uint8_t Ticks() const override { return 0; }
+    void OnCollisionEnter(const Collision&) override {}
+};
+
+class Deaf : public Component {
+    SV_COMPONENT(Deaf)
+public:
+    uint8_t Ticks() const override { return 0; }
+};
+
+// Derived from a registered class without registering itself: the world cannot see what it
+// overrides, so it hears everything.
+class UnregisteredListener : public Deaf {
+public:
+    Log heard;
+    void OnTriggerEnter(Collider& other) override { heard.push_back("enter " + other.gameObject()->name()); }
+    void OnTriggerStay(Collider& other) override { heard.push_back("stay " + other.gameObject()->name()); }
+    void OnTriggerExit(Collider& other) override { heard.push_back("exit " + other.gameObject()->name()); }
+};
+
+struct HeardCase {
+    const char* name;
+    std::function<Component*(GameObject*)> add;
+    uint8_t heard;
+};
+
+class PhysicsContactsHeardTest : public PhysicsTest, public ::testing::WithParamInterface<HeardCase> {};
+
+TEST_P(PhysicsContactsHeardTest, AClassHearsTheCallbacksItOverrides) {
+    Component* c = GetParam().add(scene().CreateGameObject("holder"));
+    EXPECT_EQ(int(c->contactsHeard()), int(GetParam().heard));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsContactsHeard, PhysicsContactsHeardTest,
+    ::testing::Values(
+        HeardCase{"Silent", [](GameObject* go) -> Component* { return go->AddComponent<Deaf>(); }, 0},
+        HeardCase{"StayOnly", [](GameObject* go) -> Component* { return go->AddComponent<StayListener>(); },
+                  Component::kTriggerStay},
+        HeardCase{"StayThroughItsBase",
+                  [](GameObject* go) -> Component* { return go->AddComponent<InheritedStayListener>(); },
+                  Component::kTriggerStay},
+        HeardCase{"CollisionOnly", [](GameObject* go) -> Component* { return go->AddComponent<HitListener>(); },
+                  Component::kCollisionEnter},
+        HeardCase{"UnregisteredSubclass",
+                  [](GameObject* go) -> Component* { return go->AddComponent<UnregisteredListener>(); },
+                  Component::kAllContacts},
+        HeardCase{"Unregistered", [](GameObject* go) -> Component* { return go->AddComponent<ContactRecorder>(); },
+                  Component::kAllContacts},
+        HeardCase{"Collider", [](GameObject* go) -> Component* { return go->AddComponent<BoxCollider>(); }, 0},
+        HeardCase{"Rigidbody", [](GameObject* go) -> Component* { return go->AddComponent<Rigidbody>(); }, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A zone and a kinematic box, each with a silent component; one listener joins one side. The box
+// walks in, stays two steps and walks out.
+struct ListenerCase {
+    const char* name;
+    bool onZone;  // the listener's side: the zone, or the box
+    int kind;     // 0 StayListener, 1 InheritedStayListener, 2 UnregisteredListener
+    Log heard;
+};
+
+class PhysicsListenerTest : public PhysicsTest, public ::testing::WithParamInterface<ListenerCase> {};
+
+TEST_P(PhysicsListenerTest, AListenerOnOneSideHearsWhatItOverrides) {
+    const ListenerCase& c = GetParam();
+    GameObject* zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->AddComponent<Deaf>();
+    GameObject* box = Box("box", {5, 0, 0});
+    Body(box, /*kinematic=*/true, /*gravity=*/false);
+    box->AddComponent<Deaf>();
+    GameObject* side = c.onZone ? zone : box;
+    const Log* heard = nullptr;
+    switch (c.kind) {
+        case 0: heard = &side->AddComponent<StayListener>()->heard; break;
+        case 1: heard = &side->AddComponent<InheritedStayListener>()->heard; break;
+        default: heard = &side->AddComponent<UnregisteredListener>()->heard; break;
+    }
+    Steps(1);
+    box->transform()->SetPosition({0.5f, 0, 0});
+    Steps(3);
+    box->transform()->SetPosition({5, 0, 0});
+    Steps(2);
+    EXPECT_EQ(*heard, c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsListener, PhysicsListenerTest,
+    ::testing::Values(ListenerCase{"StayOnTheZone", true, 0, {"stay box", "stay box"}},
+                      ListenerCase{"StayOnTheBox", false, 0, {"stay zone", "stay zone"}},
+                      ListenerCase{"StayThroughItsBaseOnTheBox", false, 1, {"stay zone", "stay zone"}},
+                      ListenerCase{"EverythingOnTheZone", true, 2, {"enter box", "stay box", "stay box", "exit box"}},
+                      ListenerCase{"EverythingOnTheBox", false, 2, {"enter zone", "stay zone", "stay zone", "exit zone"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pair nobody hears is still a pair: a listener that joins while the shapes overlap hears it
+// stay and end, not begin, wherever it joins: the zone, the box (a part of a body on its parent
+// object) or the body's object.
+enum class Joins { Zone, Part, BodyObject };
+
+class PhysicsLateListenerTest : public PhysicsTest, public ::testing::WithParamInterface<Joins> {};
+
+TEST_P(PhysicsLateListenerTest, AListenerJoiningAPairNobodyHeardHearsItStayAndEnd) {
+    GameObject* zone = Box("zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->AddComponent<Deaf>();
+    GameObject* cart = scene().CreateGameObject("cart");
+    cart->transform()->SetPosition({0.5f, 0, 0});
+    Body(cart, /*kinematic=*/true, /*gravity=*/false);
+    cart->AddComponent<Deaf>();
+    GameObject* box = Box("box", {0.5f, 0, 0}, Vector3::one(), false, cart->transform());
+    box->AddComponent<Deaf>();
+    Steps(2);
+    GameObject* joins = GetParam() == Joins::Zone ? zone : GetParam() == Joins::Part ? box : cart;
+    auto* late = joins->AddComponent<UnregisteredListener>();
+    Steps(1);
+    cart->transform()->SetPosition({5, 0, 0});
+    Steps(1);
+    const std::string other = GetParam() == Joins::Zone ? "box" : "zone";
+    EXPECT_EQ(late->heard, (Log{"stay " + other, "exit " + other}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsLateListener, PhysicsLateListenerTest,
+                         ::testing::Values(Joins::Zone, Joins::Part, Joins::BodyObject),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Joins::Zone: return std::string("Zone");
+                                 case Joins::Part: return std::string("Part");
+                                 case Joins::BodyObject: return std::string("BodyObject");
+                             }
+                             return std::string("Unknown");
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Ray casts

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -268,6 +269,18 @@ public:
     // (or a reader follows it, MeshRenderer::FollowVisibility). Classes that are sure they do not
     // listen say so; the default counts as listening.
     virtual bool HearsVisibility() const { return true; }
+    // Which contact callbacks this class overrides (ContactMask bits): the physics world calls
+    // only those, so the empty defaults cost nothing. A registered class (SV_COMPONENT) answers
+    // exactly; any other counts as hearing all four.
+    enum ContactMask : uint8_t {
+        kTriggerEnter = 1, kTriggerStay = 2, kTriggerExit = 4, kCollisionEnter = 8, kAllContacts = 15
+    };
+    virtual uint8_t ContactsHeard() const { return kAllContacts; }
+    // ContactsHeard(), asked once and kept (a component's class never changes).
+    uint8_t contactsHeard() const {
+        if (contactsHeard_ == kContactsUnknown) contactsHeard_ = ContactsHeard();
+        return contactsHeard_;
+    }
 
 protected:
     Component() = default;
@@ -283,11 +296,26 @@ private:
     bool lifecycleEnabled_ = false;  // OnEnable ran and OnDisable has not
     bool destroyPending_ = false;
     bool startPending_ = false;
+    // Beside the flags, in room the layout has spare: a component stays 40 bytes.
+    static constexpr uint8_t kContactsUnknown = 0xFF;
+    mutable uint8_t contactsHeard_ = kContactsUnknown;
     int32_t tickIndex_ = -1;  // slot in the scene's tick list, -1 when not ticking
 public:
     // Number of routines this component owns; lets deactivation skip the routine scan.
     uint32_t routineCount = 0;
 };
+
+// The contact callbacks a class overrides, from the types of its members: a callback it
+// inherits unchanged from Component is still a member pointer of Component (SV_COMPONENT).
+template <class Enter, class Stay, class Exit, class Collide>
+constexpr uint8_t ContactsOverridden() {
+    using Trigger = void (Component::*)(Collider&);
+    using Collides = void (Component::*)(const Collision&);
+    return uint8_t((std::is_same_v<Enter, Trigger> ? 0 : Component::kTriggerEnter) |
+                   (std::is_same_v<Stay, Trigger> ? 0 : Component::kTriggerStay) |
+                   (std::is_same_v<Exit, Trigger> ? 0 : Component::kTriggerExit) |
+                   (std::is_same_v<Collide, Collides> ? 0 : Component::kCollisionEnter));
+}
 
 // ---------------------------------------------------------------------------------------------
 // 4. GameObject — a named node of the scene with a transform and components.

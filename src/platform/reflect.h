@@ -323,15 +323,30 @@ struct ClassRegistrar {
 
 }  // namespace sv
 
-// Inside a component or asset class: its registered name.
-#define SV_COMPONENT(Class)                                                     \
+// Inside a data asset class: its registered name.
+#define SV_ASSET(Class)                                                         \
 public:                                                                         \
     static constexpr std::string_view kTypeName = #Class;                       \
     std::string_view TypeName() const override { return kTypeName; }            \
                                                                                 \
 private:
 
-#define SV_ASSET(Class) SV_COMPONENT(Class)
+// Inside a component class: its registered name, and which contact callbacks it overrides
+// (itself or through a base). A class derived from it without its own SV_COMPONENT is not
+// seen through: it counts as hearing every contact callback.
+#define SV_COMPONENT(Class)                                                     \
+public:                                                                         \
+    static constexpr std::string_view kTypeName = #Class;                       \
+    std::string_view TypeName() const override { return kTypeName; }            \
+    uint8_t ContactsHeard() const override {                                    \
+        if (typeid(*this) != typeid(Class)) return kAllContacts;                \
+        return ::sv::ContactsOverridden<decltype(&Class::OnTriggerEnter),       \
+                                        decltype(&Class::OnTriggerStay),        \
+                                        decltype(&Class::OnTriggerExit),        \
+                                        decltype(&Class::OnCollisionEnter)>();  \
+    }                                                                           \
+                                                                                \
+private:
 
 // In the class's .cpp: adds it to the registry so files can name it.
 #define SV_REGISTER_CLASS(Class) \

@@ -132,6 +132,13 @@ struct Collider::Body {
     btCollisionObject* own = nullptr;          // whichever of the two is in use, or nullptr
     phys::Tag tag;
     uint32_t seenVersion = 0;  // transform version last synced
+    // Which contact callbacks the receivers of this collider's events override (the components
+    // of its object and of its body's object, Component::ContactMask bits), kept until either
+    // object's component list changes or the body does.
+    uint8_t heard = 0;
+    bool heardKnown = false;
+    const GameObject* heardBodyObject = nullptr;
+    uint32_t heardVersion = 0, heardBodyVersion = 0;
     Vector3 builtScale{};      // lossyScale the shape was built for
     btTransform partPose = btTransform::getIdentity();  // solid part: pose relative to the body
 };

@@ -776,9 +776,41 @@ void PhysicsWorld::Drain() {
     draining_ = false;
 }
 
-void PhysicsWorld::CollectTargets(GameObject* go) {
+void PhysicsWorld::CollectTargets(GameObject* go, uint8_t callback) {
     if (!go->activeInHierarchy() || go->destroyPending()) return;
-    for (const auto& c : go->components()) targets_.emplace_back(c.get());
+    // A component whose class keeps the empty default of this callback has nothing to hear.
+    for (const auto& c : go->components())
+        if (c->contactsHeard() & callback) targets_.emplace_back(c.get());
+}
+
+uint8_t PhysicsWorld::Heard(Collider& c) {
+    Collider::Body& b = *c.body_;
+    const GameObject* go = c.gameObject();
+    const Rigidbody* rb = c.attachedRigidbody();
+    const GameObject* bodyGo = rb && rb->gameObject() != go ? rb->gameObject() : nullptr;
+    if (b.heardKnown && b.heardVersion == go->componentsVersion() && b.heardBodyObject == bodyGo &&
+        (!bodyGo || b.heardBodyVersion == bodyGo->componentsVersion()))
+        return b.heard;
+    uint8_t heard = 0;
+    for (const auto& comp : go->components()) heard |= comp->contactsHeard();
+    if (bodyGo)
+        for (const auto& comp : bodyGo->components()) heard |= comp->contactsHeard();
+    b.heard = heard;
+    b.heardKnown = true;
+    b.heardVersion = go->componentsVersion();
+    b.heardBodyObject = bodyGo;
+    b.heardBodyVersion = bodyGo ? bodyGo->componentsVersion() : 0;
+    return heard;
+}
+
+uint8_t PhysicsWorld::CallbackOf(EventType type) {
+    switch (type) {
+        case EventType::TriggerEnter: return Component::kTriggerEnter;
+        case EventType::TriggerStay: return Component::kTriggerStay;
+        case EventType::TriggerExit: return Component::kTriggerExit;
+        case EventType::CollisionEnter: return Component::kCollisionEnter;
+    }
+    return Component::kAllContacts;
 }
 
 void PhysicsWorld::Deliver(const Event& e) {
@@ -795,11 +827,13 @@ void PhysicsWorld::Deliver(const Event& e) {
     }
     Collider* self = e.self.Get();
     if (!self) return;
+    const uint8_t callback = CallbackOf(e.type);
+    if (!(Heard(*self) & callback)) return;  // no receiver's class overrides it
     GameObject* go = self->gameObject();
     const size_t start = targets_.size();
-    CollectTargets(go);
+    CollectTargets(go, callback);
     if (Rigidbody* rb = self->attachedRigidbody(); rb && rb->gameObject() != go)
-        CollectTargets(rb->gameObject());
+        CollectTargets(rb->gameObject(), callback);
     const uint32_t epoch = epoch_;
     for (size_t i = start; i < targets_.size(); ++i) {
         Component* c = targets_[i].Get();

@@ -139,7 +139,11 @@ private:
     void Drain();
     void Deliver(const Event& e);
     Pair* FindPair(uint64_t k0, uint64_t k1);
-    void CollectTargets(GameObject* go);
+    // Adds the components of `go` that hear `callback` (a Component::ContactMask bit).
+    void CollectTargets(GameObject* go, uint8_t callback);
+    static uint8_t CallbackOf(EventType type);  // its Component::ContactMask bit
+    // The callbacks some receiver of the collider's events overrides (Component::ContactMask).
+    uint8_t Heard(Collider& c);
 
     std::unique_ptr<Impl> impl_;
     Vector3 gravity_{0, -9.81f, 0};
