@@ -2,13 +2,13 @@
 // Copyright (c) 2009-2010 Mikko Mononen, zlib licence) phase by phase and line by line, so that
 // it gives the same agents to the bit; what differs is only who runs the per-agent phases, and
 // that those that read other agents read a copy no one writes meanwhile.
-#include "platform/nav/crowd_internal.h"
-
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/nav/crowd_internal.h"
 
 namespace sv {
 
@@ -56,7 +56,8 @@ bool OverOffmeshConnection(const dtCrowdAgent* ag, float radius) {
 float DistanceToGoal(const dtCrowdAgent* ag, float range) {
     if (!ag->ncorners) return range;
     const bool endOfPath = (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
-    if (endOfPath) return dtMin(dtVdist2D(ag->npos, &ag->cornerVerts[(ag->ncorners - 1) * 3]), range);
+    if (endOfPath)
+        return dtMin(dtVdist2D(ag->npos, &ag->cornerVerts[(ag->ncorners - 1) * 3]), range);
     return range;
 }
 
@@ -123,8 +124,8 @@ int Neighbours(const float* pos, float height, float range, const dtCrowdAgent* 
     int n = 0;
     constexpr int kMaxNeis = 32;
     unsigned short ids[kMaxNeis];
-    const int nids =
-        grid->queryItems(pos[0] - range, pos[2] - range, pos[0] + range, pos[2] + range, ids, kMaxNeis);
+    const int nids = grid->queryItems(pos[0] - range, pos[2] - range, pos[0] + range,
+                                      pos[2] + range, ids, kMaxNeis);
     for (int i = 0; i < nids; ++i) {
         const dtCrowdAgent* ag = agents[ids[i]];
         if (ag == skip) continue;
@@ -140,39 +141,20 @@ int Neighbours(const float* pos, float height, float range, const dtCrowdAgent* 
     return n;
 }
 
-// Inserts by the longest time since the last optimisation.
-int AddToOptQueue(dtCrowdAgent* newag, dtCrowdAgent** agents, int nagents, int maxAgents) {
+// Inserts into a queue kept longest wait first (the wait is the agent's field `since`: the time
+// since its last optimisation or replan); a full queue drops whoever waited least.
+int AddByLongestWait(dtCrowdAgent* newag, dtCrowdAgent** agents, int nagents, int maxAgents,
+                     float dtCrowdAgent::*since) {
     int slot = 0;
     if (!nagents) {
         slot = nagents;
-    } else if (newag->topologyOptTime <= agents[nagents - 1]->topologyOptTime) {
+    } else if (newag->*since <= agents[nagents - 1]->*since) {
         if (nagents >= maxAgents) return nagents;
         slot = nagents;
     } else {
         int i;
         for (i = 0; i < nagents; ++i)
-            if (newag->topologyOptTime >= agents[i]->topologyOptTime) break;
-        const int tgt = i + 1;
-        const int n = dtMin(nagents - i, maxAgents - tgt);
-        if (n > 0) std::memmove(&agents[tgt], &agents[i], sizeof(dtCrowdAgent*) * size_t(n));
-        slot = i;
-    }
-    agents[slot] = newag;
-    return dtMin(nagents + 1, maxAgents);
-}
-
-// Inserts by the longest time since the last replan.
-int AddToPathQueue(dtCrowdAgent* newag, dtCrowdAgent** agents, int nagents, int maxAgents) {
-    int slot = 0;
-    if (!nagents) {
-        slot = nagents;
-    } else if (newag->targetReplanTime <= agents[nagents - 1]->targetReplanTime) {
-        if (nagents >= maxAgents) return nagents;
-        slot = nagents;
-    } else {
-        int i;
-        for (i = 0; i < nagents; ++i)
-            if (newag->targetReplanTime >= agents[i]->targetReplanTime) break;
+            if (newag->*since >= agents[i]->*since) break;
         const int tgt = i + 1;
         const int n = dtMin(nagents - i, maxAgents - tgt);
         if (n > 0) std::memmove(&agents[tgt], &agents[i], sizeof(dtCrowdAgent*) * size_t(n));
@@ -320,8 +302,8 @@ int Crowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     float nearest[3];
     dtPolyRef ref = 0;
     dtVcopy(nearest, pos);
-    const dtStatus status = navQuery_->findNearestPoly(pos, placementHalfExtents_,
-                                                       &filters_[ag->params.queryFilterType], &ref, nearest);
+    const dtStatus status = navQuery_->findNearestPoly(
+        pos, placementHalfExtents_, &filters_[ag->params.queryFilterType], &ref, nearest);
     if (dtStatusFailed(status)) {
         dtVcopy(nearest, pos);
         ref = 0;
@@ -421,7 +403,8 @@ void Crowd::updateMoveRequest() {
             dtStatus status = 0;
             if (ag->targetReplan) {
                 // Try to use the existing steady path during a replan if possible.
-                status = navQuery_->finalizeSlicedFindPathPartial(path, npath, reqPath, &reqPathCount, kMaxRes);
+                status = navQuery_->finalizeSlicedFindPathPartial(path, npath, reqPath,
+                                                                  &reqPathCount, kMaxRes);
             } else {
                 // Try to move towards the target when the goal changes.
                 status = navQuery_->finalizeSlicedFindPath(reqPath, &reqPathCount, kMaxRes);
@@ -461,15 +444,17 @@ void Crowd::updateMoveRequest() {
         }
 
         if (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
-            nqueue = AddToPathQueue(ag, queue, nqueue, kPathMaxAgents);
+            nqueue = AddByLongestWait(ag, queue, nqueue, kPathMaxAgents,
+                                      &dtCrowdAgent::targetReplanTime);
     }
 
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent* ag = queue[i];
-        ag->targetPathqRef = pathQueue_.request(ag->corridor.getLastPoly(), ag->targetRef,
-                                                ag->corridor.getTarget(), ag->targetPos,
-                                                &filters_[ag->params.queryFilterType]);
-        if (ag->targetPathqRef != DT_PATHQ_INVALID) ag->targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        ag->targetPathqRef =
+            pathQueue_.request(ag->corridor.getLastPoly(), ag->targetRef, ag->corridor.getTarget(),
+                               ag->targetPos, &filters_[ag->params.queryFilterType]);
+        if (ag->targetPathqRef != DT_PATHQ_INVALID)
+            ag->targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
     }
 
     pathQueue_.update(kMaxItersPerUpdate);
@@ -484,7 +469,8 @@ void Crowd::updateMoveRequest() {
         if (dtStatusFailed(status)) {
             // Path find failed, retry if the target location is still valid.
             ag->targetPathqRef = DT_PATHQ_INVALID;
-            ag->targetState = ag->targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
+            ag->targetState =
+                ag->targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
             ag->targetReplanTime = 0.0;
         } else if (dtStatusSucceed(status)) {
             const dtPolyRef* path = ag->corridor.getPath();
@@ -529,7 +515,8 @@ void Crowd::updateMoveRequest() {
                 if (res[nres - 1] != ag->targetRef) {
                     // Partial path, constrain the target position inside the last polygon.
                     float nearest[3];
-                    status = navQuery_->closestPointOnPoly(res[nres - 1], targetPos, nearest, nullptr);
+                    status =
+                        navQuery_->closestPointOnPoly(res[nres - 1], targetPos, nearest, nullptr);
                     if (dtStatusSucceed(status))
                         dtVcopy(targetPos, nearest);
                     else
@@ -560,7 +547,9 @@ void Crowd::updateTopologyOptimization(float dt) {
         if (ag->state != DT_CROWDAGENT_STATE_WALKING || Targetless(ag)) continue;
         if ((ag->params.updateFlags & DT_CROWD_OPTIMIZE_TOPO) == 0) continue;
         ag->topologyOptTime += dt;
-        if (ag->topologyOptTime >= kOptTimeThr) nqueue = AddToOptQueue(ag, queue, nqueue, kOptMaxAgents);
+        if (ag->topologyOptTime >= kOptTimeThr)
+            nqueue =
+                AddByLongestWait(ag, queue, nqueue, kOptMaxAgents, &dtCrowdAgent::topologyOptTime);
     }
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent* ag = queue[i];
@@ -612,13 +601,15 @@ void Crowd::checkPathValidity(float dt) {
         if (Targetless(ag)) continue;
 
         // Try to recover the move request position.
-        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
+        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+            ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
             if (!navQuery_->isValidPolyRef(ag->targetRef, filter)) {
                 // Current target is not valid, try to reposition.
                 float nearest[3];
                 dtVcopy(nearest, ag->targetPos);
                 ag->targetRef = 0;
-                navQuery_->findNearestPoly(ag->targetPos, placementHalfExtents_, filter, &ag->targetRef, nearest);
+                navQuery_->findNearestPoly(ag->targetPos, placementHalfExtents_, filter,
+                                           &ag->targetRef, nearest);
                 dtVcopy(ag->targetPos, nearest);
                 replan = true;
             }
@@ -635,7 +626,8 @@ void Crowd::checkPathValidity(float dt) {
 
         // If the end of the path is near and it is not the requested location, replan.
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-            if (ag->targetReplanTime > kTargetReplanDelay && ag->corridor.getPathCount() < kCheckLookahead &&
+            if (ag->targetReplanTime > kTargetReplanDelay &&
+                ag->corridor.getPathCount() < kCheckLookahead &&
                 ag->corridor.getLastPoly() != ag->targetRef)
                 replan = true;
         }
@@ -710,7 +702,9 @@ void Crowd::runSlice(void* context, int begin, int end, int participant) {
     (c.*c.phase_)(begin, end, c.scratch_[size_t(participant)]);
 }
 
-bool Crowd::parallel() const { return nactive_ >= inlineBelow_ && workers_->workers() > 0; }
+bool Crowd::parallel() const {
+    return nactive_ >= inlineBelow_ && workers_->workers() > 0;
+}
 
 void Crowd::runPhase(Phase phase) {
     if (!parallel()) {
@@ -736,22 +730,25 @@ void Crowd::senseAndSteer(int begin, int end, Scratch& scratch) {
         const float updateThr = ag->params.collisionQueryRange * 0.25f;
         if (dtVdist2DSqr(ag->npos, ag->boundary.getCenter()) > dtSqr(updateThr) ||
             !ag->boundary.isValid(query, filter))
-            ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos, ag->params.collisionQueryRange,
-                                query, filter);
+            ag->boundary.update(ag->corridor.getFirstPoly(), ag->npos,
+                                ag->params.collisionQueryRange, query, filter);
 
         // Query neighbour agents.
-        ag->nneis = Neighbours(ag->npos, ag->params.height, ag->params.collisionQueryRange, ag, ag->neis,
-                               DT_CROWDAGENT_MAX_NEIGHBOURS, active_.data(), grid_);
-        for (int j = 0; j < ag->nneis; j++) ag->neis[j].idx = agentIndex(active_[size_t(ag->neis[j].idx)]);
+        ag->nneis = Neighbours(ag->npos, ag->params.height, ag->params.collisionQueryRange, ag,
+                               ag->neis, DT_CROWDAGENT_MAX_NEIGHBOURS, active_.data(), grid_);
+        for (int j = 0; j < ag->nneis; j++)
+            ag->neis[j].idx = agentIndex(active_[size_t(ag->neis[j].idx)]);
 
         if (!Targetless(ag)) {
             // Find corners for steering.
-            ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
-                                                    DT_CROWDAGENT_MAX_CORNERS, query, filter);
+            ag->ncorners =
+                ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
+                                         DT_CROWDAGENT_MAX_CORNERS, query, filter);
             // Check whether the corner after the next one is directly visible, and shortcut to it.
             if ((ag->params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag->ncorners > 0) {
                 const float* target = &ag->cornerVerts[dtMin(1, ag->ncorners - 1) * 3];
-                ag->corridor.optimizePathVisibility(target, ag->params.pathOptimizationRange, query, filter);
+                ag->corridor.optimizePathVisibility(target, ag->params.pathOptimizationRange, query,
+                                                    filter);
             }
 
             // Trigger off-mesh connections (depends on corners).
@@ -765,7 +762,8 @@ void Crowd::senseAndSteer(int begin, int end, Scratch& scratch) {
                     anim->polyRef = refs[1];
                     anim->active = true;
                     anim->t = 0.0f;
-                    anim->tmax = (dtVdist2D(anim->startPos, anim->endPos) / ag->params.maxSpeed) * 0.5f;
+                    anim->tmax =
+                        (dtVdist2D(anim->startPos, anim->endPos) / ag->params.maxSpeed) * 0.5f;
                     ag->state = DT_CROWDAGENT_STATE_OFFMESH;
                     ag->ncorners = 0;
                     ag->nneis = 0;
@@ -851,9 +849,11 @@ void Crowd::planAndIntegrate(int begin, int end, Scratch& scratch) {
                 avoidance->addSegment(s, s + 3);
             }
             // Sample a new safe velocity.
-            const dtObstacleAvoidanceParams* params = &avoidanceParams_[ag->params.obstacleAvoidanceType];
-            scratch.velocitySamples += avoidance->sampleVelocityAdaptive(
-                ag->npos, ag->params.radius, ag->desiredSpeed, ag->vel, ag->dvel, ag->nvel, params, nullptr);
+            const dtObstacleAvoidanceParams* params =
+                &avoidanceParams_[ag->params.obstacleAvoidanceType];
+            scratch.velocitySamples +=
+                avoidance->sampleVelocityAdaptive(ag->npos, ag->params.radius, ag->desiredSpeed,
+                                                  ag->vel, ag->dvel, ag->nvel, params, nullptr);
         } else {
             // Without velocity planning the new velocity is the desired one.
             dtVcopy(ag->nvel, ag->dvel);

@@ -119,7 +119,7 @@ private:
     std::unique_ptr<CrowdWorkers> ownWorkers_;
     std::vector<Scratch> scratch_;
     int inlineBelow_ = kDefaultInlineBelow;
-    float dt_ = 0;         // the step's, for its phases
+    float dt_ = 0;           // the step's, for its phases
     Phase phase_ = nullptr;  // the phase in hand, for the workers
     int collisionPass_ = 0;
     // The collision passes move every agent from one buffer of positions to the other (pool

@@ -83,7 +83,9 @@ void CrowdWorkers::BeginStep() {
     }
 }
 
-void CrowdWorkers::EndStep() { stepOpen_.store(false, std::memory_order_relaxed); }
+void CrowdWorkers::EndStep() {
+    stepOpen_.store(false, std::memory_order_relaxed);
+}
 
 void CrowdWorkers::Run(int count, int chunk, Body body, void* context) {
     if (count <= 0) return;
@@ -102,8 +104,10 @@ void CrowdWorkers::Run(int count, int chunk, Body body, void* context) {
     const uint32_t epoch = ++lastEpoch_;
     const int threads = participants();
     for (int p = 0; p < threads; ++p) {
-        const uint64_t first = uint64_t(chunks * p / threads), last = uint64_t(chunks * (p + 1) / threads);
-        shares_[p].range.store(uint64_t(epoch) << 32 | first << 16 | last, std::memory_order_release);
+        const uint64_t first = uint64_t(chunks * p / threads),
+                       last = uint64_t(chunks * (p + 1) / threads);
+        shares_[p].range.store(uint64_t(epoch) << 32 | first << 16 | last,
+                               std::memory_order_release);
     }
     epoch_.store(epoch);
     // A worker counts itself a sleeper before its last look at epoch_ (both in one order with
@@ -129,7 +133,8 @@ int CrowdWorkers::TakeChunk(uint32_t epoch, int owner, bool front) {
         const int first = int(r >> 16 & 0xffff), last = int(r & 0xffff);
         if (first >= last) return -1;
         const uint64_t taken = front ? r + (uint64_t(1) << 16) : r - 1;
-        if (range.compare_exchange_weak(r, taken, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (range.compare_exchange_weak(r, taken, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
             return front ? first : last - 1;
     }
 }
@@ -150,7 +155,9 @@ void CrowdWorkers::Loop(int participant) {
     uint32_t seen = 0;
     bool gaveUp = false;  // on the step numbered gaveUpStep: sleep until a loop or the next step
     uint32_t gaveUpStep = 0;
-    const auto inStep = [&] { return stepOpen_.load() && !(gaveUp && steps_.load() == gaveUpStep); };
+    const auto inStep = [&] {
+        return stepOpen_.load() && !(gaveUp && steps_.load() == gaveUpStep);
+    };
     for (;;) {
         uint32_t now = epoch_.load(std::memory_order_acquire);
         auto idleSince = std::chrono::steady_clock::now();

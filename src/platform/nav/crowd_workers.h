@@ -78,7 +78,8 @@ private:
     alignas(64) std::atomic<int> chunksDone_{0};
     alignas(64) std::atomic<uint32_t> epoch_{0};  // what the workers wait on
     std::atomic<bool> stepOpen_{false};
-    std::atomic<uint32_t> steps_{0};  // BeginStep's count, so a worker that gave up waits for the next
+    std::atomic<uint32_t> steps_{
+        0};  // BeginStep's count, so a worker that gave up waits for the next
     std::atomic<int> sleepers_{0};
     std::atomic<bool> stop_{false};
     std::mutex mu_;
