@@ -10,6 +10,14 @@ constexpr size_t kMinSlabBytes = 4096;
 constexpr size_t kMinSlabBlocks = 4;
 }  // namespace
 
+BlockPool::~BlockPool() {
+    while (slabList_) {
+        Slab* next = slabList_->next;
+        std::free(slabList_);
+        slabList_ = next;
+    }
+}
+
 void* BlockPool::Take(size_t blockSize) {
     if (!free_ && !Refill(blockSize)) return nullptr;
     FreeBlock* block = free_;

@@ -4,7 +4,9 @@
 // already holds (at least a few kilobytes' worth), so the holdings double: a count that creeps
 // past its old peak -- one more character than ever in the broadphase, one more routine of a
 // size -- finds room already there instead of costing a heap call each time.
-// Slabs stay until the program ends. Not thread-safe: the caller locks where it must.
+// A pool owns its slabs and frees them when it goes; the game's own pools live for the whole
+// program (blocks come back to them until the very end). Not thread-safe: the caller locks
+// where it must.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,11 @@ namespace sv {
 
 class BlockPool {
 public:
+    BlockPool() = default;
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
     // Every call with the same pool passes the same size, a multiple of 16 (the blocks keep
     // malloc's alignment). Null when the heap is exhausted.
     void* Take(size_t blockSize);

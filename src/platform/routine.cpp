@@ -20,8 +20,9 @@ namespace {
 constexpr size_t kClass = 64;
 constexpr size_t kClasses = 64;
 std::array<BlockPool, kClasses>& FramePools() {
-    static std::array<BlockPool, kClasses> pools{};
-    return pools;
+    // Never destroyed: a routine frame freed while the program exits still has its pool.
+    static auto* const pools = new std::array<BlockPool, kClasses>{};
+    return *pools;
 }
 RoutineScheduler* g_current = nullptr;
 }  // namespace

@@ -21,7 +21,8 @@ struct alignas(16) Header {
 static_assert(sizeof(Header) == 16, "blocks keep malloc's 16-byte alignment");
 
 std::mutex g_mutex;  // worlds may live on other threads (tests); the lock is uncontended
-BlockPool g_pools[kClasses + 1];
+// Never destroyed: a Bullet object freed while the program exits still has its pool.
+BlockPool* const g_pools = new BlockPool[kClasses + 1];
 std::atomic<uint64_t> g_system{0};
 std::atomic<uint64_t> g_requests{0};
 
