@@ -49,15 +49,19 @@ CrowdWorkers::~CrowdWorkers() {
     for (std::thread& t : threads_) t.join();
 }
 
-int CrowdWorkers::MachineWorkers() {
-    if (!kThreadsAvailable) return 0;
+int CrowdWorkers::MachineCores() {
     int cores = int(std::thread::hardware_concurrency());
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = CPU_COUNT(&set);
 #endif
-    return std::clamp(cores - 1, 0, kMaxWorkers);
+    return std::max(cores, 1);
+}
+
+int CrowdWorkers::MachineWorkers() {
+    if (!kThreadsAvailable) return 0;
+    return std::clamp(MachineCores() - 2, 0, kMaxWorkers);
 }
 
 CrowdWorkers& CrowdWorkers::Machine() {

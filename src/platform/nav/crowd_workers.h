@@ -44,8 +44,11 @@ public:
     // step one after another, on the main thread). Runs from one thread at a time only.
     static CrowdWorkers& Machine();
 
-    // The workers this machine can spare: the cores this process may run on less the caller's,
-    // at most kMaxWorkers (more buys little for a few hundred agents).
+    // The cores this process may run on.
+    static int MachineCores();
+    // The workers this machine can spare: the cores this process may run on less the main
+    // thread's and the crowd stepper's (CrowdStepper), at most kMaxWorkers (more buys little for
+    // a few hundred agents).
     static int MachineWorkers();
     static constexpr int kMaxWorkers = 6;
 
