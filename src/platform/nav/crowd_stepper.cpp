@@ -39,23 +39,34 @@ void CrowdStepper::Start(const std::vector<Crowd*>& crowds, float dt) {
     wake_.notify_one();
 }
 
+namespace {
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+}  // namespace
+
 void CrowdStepper::Finish() {
     // The step is most of the way through by the time anyone waits: spin, then give up the core.
     for (int spins = 0; busy_.load(std::memory_order_acquire); ++spins) {
-        if (spins < 8192) {
-#if defined(__x86_64__) || defined(__i386__)
-            _mm_pause();
-#elif defined(__aarch64__)
-            asm volatile("yield");
-#endif
-        } else {
+        if (spins < 8192)
+            CpuRelax();
+        else
             std::this_thread::yield();
-        }
     }
 }
 
 void CrowdStepper::Loop() {
     for (;;) {
+        const auto idleSince = std::chrono::steady_clock::now();
+        const std::chrono::microseconds linger(lingerUs_.load(std::memory_order_relaxed));
+        for (int spins = 1; !busy_.load(std::memory_order_acquire) && linger.count() > 0; ++spins) {
+            CpuRelax();
+            if ((spins & 63) == 0 && std::chrono::steady_clock::now() - idleSince > linger) break;
+        }
         {
             std::unique_lock lock(mu_);
             wake_.wait(lock, [&] { return stop_ || busy_.load(std::memory_order_relaxed); });

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,8 @@ public:
     // Returns once the step handed over last is done (at once when none is in hand).
     void Finish();
     bool busy() const { return busy_.load(std::memory_order_acquire); }
+    // How long the thread looks for the next step before it sleeps (as CrowdWorkers::SetLinger).
+    void SetLinger(std::chrono::microseconds linger) { lingerUs_.store(linger.count()); }
 
 private:
     void Loop();
@@ -39,6 +43,7 @@ private:
     std::vector<Crowd*> handed_;  // written only while no step is in hand
     float dt_ = 0;
     std::atomic<bool> busy_{false};
+    std::atomic<int64_t> lingerUs_{0};
     bool stop_ = false;
     std::mutex mu_;
     std::condition_variable wake_;

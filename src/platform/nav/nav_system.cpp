@@ -126,6 +126,11 @@ void NavigationSystem::SetAvoidancePredictionTime(float seconds) {
         if (s->built_) ConfigureCrowd(*s);
 }
 
+void NavigationSystem::SetCrowdThreadsLinger(std::chrono::microseconds linger) {
+    CrowdWorkers::Machine().SetLinger(linger);
+    if (stepper_) stepper_->SetLinger(linger);
+}
+
 void NavigationSystem::ConfigureCrowd(NavMeshSurface& s) {
     Settle();
     for (int q = 0; q < 4; ++q) {

@@ -35,6 +35,7 @@
 // how fast the machine is. A steady-state frame allocates nothing.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,10 @@ public:
     // machine has a core for it (on by default there). The agents move the same either way.
     bool crowdsBesidePhysics() const { return stepper_ && besidePhysics_; }
     void SetCrowdsBesidePhysics(bool beside) { besidePhysics_ = beside; }
+    // How long the crowds' threads stay awake after a step before they sleep: a few tens of
+    // microseconds by default, for steps that follow at once; a run whose frames follow each
+    // other at once keeps them awake from frame to frame with a few milliseconds.
+    void SetCrowdThreadsLinger(std::chrono::microseconds linger);
     // Milliseconds of main-thread build steps a frame may run; at least one step runs a frame.
     float buildStepBudgetMs() const { return stepBudgetMs_; }
     void SetBuildStepBudgetMs(float ms) { stepBudgetMs_ = ms > 0 ? ms : 0; }
