@@ -2,13 +2,15 @@
 // the stopping distance, avoidance by priority, disabled agents, nearest-point queries with radius
 // and area mask, background rebuilds that open new ways and keep the agents, rebuilds requested
 // during a rebuild, the per-frame search budget, bad content and the steady-state allocation
-// budget of a walking crowd.
+// budget of a walking crowd, and the crowd's step beside the physics: what the fixed steps see of
+// the agents, and tracks that do not depend on the thread the crowd stepped on.
 #include "platform/nav/navigation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "alloc_counter.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/nav/crowd_stepper.h"
 #include "platform/nav/nav_system.h"
 #include "platform/physics/physics.h"
 #include "case_names.h"
@@ -669,6 +672,149 @@ TEST(NavigationDeterminism, SameStepsGiveTheSamePositions) {
         for (size_t k = 0; k < first.size(); ++k) differing += !(again[k] == first[k]);
         EXPECT_EQ(differing, 0u) << "run " << i;
     }
+}
+
+// --- The crowd's step beside the fixed steps -------------------------------------------------
+
+// Records, in every fixed step, what an agent shows, and optionally acts on it there.
+class FixedStepWatcher : public sv::Component {
+public:
+    NavMeshAgent* agent = nullptr;
+    std::function<void(NavMeshAgent&)> act;  // run in each fixed step, before the records
+    std::vector<bool> pending, following;
+    std::vector<Vector3> next, at;
+    uint8_t Ticks() const override { return kFixedUpdate; }
+    void FixedUpdate() override {
+        if (act) act(*agent);
+        pending.push_back(agent->pathPending());
+        following.push_back(agent->hasPath());
+        next.push_back(agent->nextPosition());
+        at.push_back(agent->transform()->position());
+    }
+};
+
+// Until the frame's navigation update the fixed steps see each agent as it was when the frame
+// began, although its search and crowd step already ran: a destination set before the frame is
+// still pending there, and the agent still stands where its transform is.
+TEST_F(NavTest, FixedStepsSeeTheAgentAsTheFrameBeganIt) {
+    Floor({0, 0, 0}, 20, 20);
+    ASSERT_TRUE(Surface()->BuildNavMesh());
+    NavMeshAgent* agent = Agent("Shopper", {-6, 0, 0});
+    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
+    watcher->agent = agent;
+    Steps(3);
+    ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
+    ASSERT_TRUE(agent->pathPending());
+    watcher->pending.clear();
+    watcher->following.clear();
+    while (watcher->pending.empty()) Steps(1);  // the first frame with a fixed step
+    EXPECT_TRUE(watcher->pending.front());
+    EXPECT_FALSE(watcher->following.front());
+    EXPECT_FALSE(agent->pathPending());  // after the frame's update the search shows
+    EXPECT_TRUE(agent->hasPath());
+    Steps(60);
+    ASSERT_GT(watcher->next.size(), 20u);
+    for (size_t i = 0; i < watcher->next.size(); ++i)
+        ASSERT_EQ(watcher->next[i], watcher->at[i]) << "fixed step " << i;
+    EXPECT_GT(Flat(agent->transform()->position(), {-6, 0, 0}), 2.0f);
+}
+
+// A call on the agent in a fixed step shows it as it is from then on.
+TEST_F(NavTest, ACallInAFixedStepShowsTheAgentAsItIs) {
+    Floor({0, 0, 0}, 20, 20);
+    ASSERT_TRUE(Surface()->BuildNavMesh());
+    NavMeshAgent* agent = Agent("Shopper", {-6, 0, 0});
+    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
+    watcher->agent = agent;
+    ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
+    Steps(30);
+    ASSERT_TRUE(agent->hasPath());
+    watcher->act = [](NavMeshAgent& a) { a.ResetPath(); };
+    watcher->following.clear();
+    while (watcher->following.empty()) Steps(1);
+    EXPECT_FALSE(watcher->following.front());
+    EXPECT_FALSE(agent->hasPath());
+}
+
+// Something that moves a character during the fixed steps (a shove lets physics push its body)
+// takes the agent along in the same frame, although its crowd step began where it stood.
+TEST_F(NavTest, ACharacterMovedInAFixedStepTakesItsAgentAlong) {
+    Floor({0, 0, 0}, 20, 20);
+    ASSERT_TRUE(Surface()->BuildNavMesh());
+    NavMeshAgent* agent = Agent("Shopper", {-6, 0, -6});
+    ASSERT_TRUE(agent->SetDestination({6, 0, -6}));
+    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
+    watcher->agent = agent;
+    Steps(10);
+    bool pushed = false;
+    watcher->act = [&](NavMeshAgent& a) {
+        if (pushed) return;
+        pushed = true;
+        a.transform()->SetPosition({0, 0, 6});
+    };
+    while (!pushed) Steps(1);
+    EXPECT_LT(Flat(agent->transform()->position(), {0, 0, 6}), 0.2f);
+    EXPECT_LT(Flat(agent->nextPosition(), {0, 0, 6}), 0.2f);
+    WalkUntilStopped(agent, 20);
+    EXPECT_LT(Flat(agent->transform()->position(), {6, 0, -6}), 0.2f);
+}
+
+// Crowds stepped on their own thread while the physics runs walk exactly the tracks of crowds
+// stepped on the main thread, with the game adding, moving, stopping and reading agents in the
+// fixed steps meanwhile.
+TEST(NavigationBesidePhysics, TheAgentsWalkTheSameWhereverTheCrowdSteps) {
+    if (!sv::CrowdStepper::Worthwhile()) GTEST_SKIP() << "one core: the crowds step inline";
+    auto run = [](bool beside) {
+        sv::Engine engine;
+        engine.navigation().SetCrowdsBesidePhysics(beside);
+        EXPECT_EQ(engine.navigation().crowdsBesidePhysics(), beside);
+        sv::Scene& scene = engine.scene();
+        GameObject* floor = scene.CreateGameObject("Floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->SetSize({30, 1, 30});
+        GameObject* shelf = scene.CreateGameObject("Shelf");
+        shelf->transform()->SetPosition({0, 1, 0});
+        shelf->AddComponent<BoxCollider>()->SetSize({2, 2, 12});
+        auto* surface = scene.CreateGameObject("Surface")->AddComponent<NavMeshSurface>();
+        surface->SetBuildOnStart(false);
+        EXPECT_TRUE(surface->BuildNavMesh());
+        std::vector<NavMeshAgent*> agents;
+        for (int i = 0; i < 48; ++i) {  // enough for the crowd's workers to take part
+            GameObject* go = scene.CreateGameObject("Bot");
+            const float z = -12.0f + float(i) * 0.5f;
+            go->transform()->SetPosition({(i % 2) ? 12.0f : -12.0f, 0, z});
+            agents.push_back(go->AddComponent<NavMeshAgent>());
+            agents.back()->SetAvoidancePriority(1 + i * 2);
+            agents.back()->SetDestination({(i % 2) ? -12.0f : 12.0f, 0, -z});
+        }
+        auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
+        watcher->agent = agents[0];
+        int fixedSteps = 0;
+        std::vector<Vector3> out;
+        watcher->act = [&](NavMeshAgent& first) {
+            const int k = fixedSteps++;
+            NavMeshAgent& a = *agents[size_t(k % int(agents.size()))];
+            out.push_back(a.velocity());
+            if (k % 7 == 0) a.SetDestination({float(k % 9) - 4.0f, 0, float(k % 5) - 2.0f});
+            if (k % 31 == 0) a.ResetPath();
+            if (k % 53 == 0) a.Warp({float(k % 11) - 5.0f, 0, 9.0f});
+            if (k % 97 == 0) a.gameObject()->SetActive(!a.gameObject()->activeSelf());
+            if (k % 41 == 0) a.SetSpeed(2.0f + float(k % 3));
+            out.push_back(first.nextPosition());
+        };
+        for (int f = 0; f < 400; ++f) {
+            engine.Step(kDt);
+            for (NavMeshAgent* a : agents) out.push_back(a->transform()->position());
+        }
+        EXPECT_GT(fixedSteps, 300);
+        return out;
+    };
+    const std::vector<Vector3> inline_ = run(false);
+    const std::vector<Vector3> beside = run(true);
+    ASSERT_EQ(beside.size(), inline_.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < inline_.size(); ++k) differing += !(beside[k] == inline_[k]);
+    EXPECT_EQ(differing, 0u);
 }
 
 // --- Allocation ----------------------------------------------------------------------------------

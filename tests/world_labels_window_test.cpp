@@ -95,14 +95,30 @@ protected:
 
 TEST_F(WorldLabelsWindow, LabelsReadKeepApartAndStayUnderPanels) {
     // The built-in player opens the first stand and stocks it; the window draws only at the end.
-    {
-        Autopilot autopilot(engine());
-        for (int i = 0; i < 60 * 90; ++i) {
+    // Where it stands at the end depends on its errands, so it plays on (a little at a time, up
+    // to three minutes more) until a stocked shelf's label and another are in view.
+    Autopilot autopilot(engine());
+    auto play = [&](int seconds) {
+        for (int i = 0; i < 60 * seconds; ++i) {
             autopilot.Tick(kDt);
             engine().Step(kDt);
         }
-    }
-    window.Frames(40, kDt);  // the labels near the player grow in
+        window.Frames(40, kDt);  // the labels near the player grow in
+    };
+    auto inView = [&] {
+        std::vector<CollectorGUI*> labels;
+        engine().scene().FindObjectsOfType<CollectorGUI>(labels);
+        int shown = 0, stocked = 0;
+        for (CollectorGUI* label : labels) {
+            if (!LabelRect(label->gameObject()) || !label->text || !label->text->VisibleOnScreen())
+                continue;
+            ++shown;
+            stocked += label->reference != nullptr;
+        }
+        return stocked >= 1 && shown >= 2;
+    };
+    play(90);
+    for (int more = 0; more < 18 && !inView(); ++more) play(10);
 
     std::vector<CollectorGUI*> shelves;
     engine().scene().FindObjectsOfType<CollectorGUI>(shelves);

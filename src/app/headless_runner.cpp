@@ -9,6 +9,7 @@
 #include "app/game_session.h"
 #include "app/run_report.h"
 #include "platform/log.h"
+#include "platform/nav/nav_system.h"
 #include "platform/render/render_world.h"
 #include "platform/utc_clock.h"
 #include "simulation/play_loop.h"
@@ -51,6 +52,9 @@ int RunHeadless(const Options& options) {
     sv::Engine& engine = session.engine();
     // Nothing is drawn: the cameras and the visibility answers are all the game needs.
     engine.render().pipeline().headlessGeometry = false;
+    // Fast frames follow each other at once: the crowd's threads wait awake from one to the next
+    // instead of being woken every frame.
+    if (options.fast) engine.navigation().SetCrowdThreadsLinger(std::chrono::milliseconds(3));
 
     // Paused time runs a hundred times slower; do not loop for ever if the game stays paused.
     const uint64_t maxFrames = uint64_t(options.durationSeconds * 60.0 * 120.0) + 1;

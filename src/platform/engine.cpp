@@ -161,6 +161,8 @@ void Engine::Step(float realDelta) {
     fixedAccumulator_ += scaled;
     int steps = 0;
     const float fixed = t.fixedDeltaTime;
+    const bool fixedStepsFollow = fixedAccumulator_ >= fixed && settings_.maxFixedStepsPerFrame > 0;
+    for (EngineSystem* sys : systems_) sys->FrameBegins(fixedStepsFollow);
     while (fixedAccumulator_ >= fixed && steps < settings_.maxFixedStepsPerFrame) {
         t.inFixedStep = true;
         t.deltaTime = fixed;

@@ -40,6 +40,10 @@ class ScreenUi;
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    // A frame begins: after its first Start calls, before its fixed steps (fixedStepsFollow
+    // when at least one runs this frame). For work whose inputs are all set by then and that can
+    // run beside the physics.
+    virtual void FrameBegins(bool fixedStepsFollow) {}
     virtual void FixedStep(float dt) {}
     virtual void BeforeUpdate() {}
     virtual void LateStep() {}

@@ -38,7 +38,7 @@ namespace shopvale {
 
 class CollectibleSO;
 
-class Collectible : public sv::Component {
+class Collectible final : public sv::Component {
     SV_COMPONENT(Collectible)
 public:
     // Seconds of placement animation granted by one refresh (containers use the same value).

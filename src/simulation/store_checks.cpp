@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "products/level_manager.h"
 #include "checkout/cashbox.h"
@@ -28,6 +29,7 @@ StoreChecks::StoreChecks(sv::Engine& engine) : engine_(engine) {
     taken_.reserve(16);
     built_.reserve(16);
     standing_.reserve(64);
+    kinds_.reserve(128);
 }
 
 StoreChecks::~StoreChecks() {
@@ -97,10 +99,8 @@ void StoreChecks::RefreshLists() {
     containers_.clear();
     members_.clear();
     agents_.clear();
-    scene.FindObjectsOfType(items_, true);
-    scene.FindObjectsOfType(containers_, true);
-    scene.FindObjectsOfType(members_, true);
-    scene.FindObjectsOfType(agents_, true);
+    for (sv::GameObject* root : scene.roots())
+        if (root) List(*root);
     itemIndex_.clear();
     itemMembers_.clear();
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -108,6 +108,33 @@ void StoreChecks::RefreshLists() {
         itemMembers_.push_back(items_[i]->GetComponent<sv::PoolMember>());
     }
     std::sort(itemIndex_.begin(), itemIndex_.end());
+}
+
+const StoreChecks::Kinds& StoreChecks::KindsOf(sv::Component& c) {
+    const std::type_info* type = &typeid(c);
+    for (const auto& [known, kinds] : kinds_)
+        if (known == type) return kinds;
+    Kinds k;
+    k.item = dynamic_cast<Collectible*>(&c) != nullptr;
+    k.container = dynamic_cast<Collector*>(&c) != nullptr;
+    k.member = dynamic_cast<sv::PoolMember*>(&c) != nullptr;
+    k.agent = dynamic_cast<sv::NavMeshAgent*>(&c) != nullptr;
+    kinds_.emplace_back(type, k);
+    return kinds_.back().second;
+}
+
+// In the order a search of the scene by type gives: objects depth first, each object's
+// components in order, components being destroyed left out.
+void StoreChecks::List(const sv::GameObject& go) {
+    for (const auto& c : go.components()) {
+        if (c->destroyPending()) continue;
+        const Kinds& k = KindsOf(*c);
+        if (k.item) items_.push_back(static_cast<Collectible*>(c.get()));
+        if (k.container) containers_.push_back(static_cast<Collector*>(c.get()));
+        if (k.member) members_.push_back(static_cast<sv::PoolMember*>(c.get()));
+        if (k.agent) agents_.push_back(static_cast<sv::NavMeshAgent*>(c.get()));
+    }
+    for (sv::Transform* child : go.transform()->children()) List(*child->gameObject());
 }
 
 void StoreChecks::Check() {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/event.h"
@@ -153,6 +154,14 @@ private:
     uint64_t listedVersion_ = 0;
     uint32_t listedLoads_ = 0;
     bool listed_ = false;
+    // Which of those lists each class of component belongs in, found once per class: a refresh
+    // walks the scene once and casts nothing it has seen before.
+    struct Kinds {
+        bool item = false, container = false, member = false, agent = false;
+    };
+    std::vector<std::pair<const std::type_info*, Kinds>> kinds_;
+    const Kinds& KindsOf(sv::Component& c);
+    void List(const sv::GameObject& go);
     // The products by address, with their place in items_, to count their holders.
     std::vector<std::pair<const Collectible*, uint32_t>> itemIndex_;
 

@@ -20,9 +20,6 @@ namespace {
 // next step: longer than the step's sequential parts take on a big crowd, so it only gives up
 // when the caller stopped without closing the step.
 constexpr auto kStepSpin = std::chrono::milliseconds(2);
-// How long a worker keeps looking after a loop when no step is open: long enough that steps
-// which follow each other at once find it awake, short against the rest of a game frame.
-constexpr auto kLinger = std::chrono::microseconds(60);
 constexpr int kMaxChunks = 0xffff;
 
 void CpuRelax() {
@@ -49,15 +46,19 @@ CrowdWorkers::~CrowdWorkers() {
     for (std::thread& t : threads_) t.join();
 }
 
-int CrowdWorkers::MachineWorkers() {
-    if (!kThreadsAvailable) return 0;
+int CrowdWorkers::MachineCores() {
     int cores = int(std::thread::hardware_concurrency());
 #if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = CPU_COUNT(&set);
 #endif
-    return std::clamp(cores - 1, 0, kMaxWorkers);
+    return std::max(cores, 1);
+}
+
+int CrowdWorkers::MachineWorkers() {
+    if (!kThreadsAvailable) return 0;
+    return std::clamp(MachineCores() - 2, 0, kMaxWorkers);
 }
 
 CrowdWorkers& CrowdWorkers::Machine() {
@@ -168,7 +169,7 @@ void CrowdWorkers::Loop(int participant) {
                 now = epoch_.load(std::memory_order_acquire);
                 if ((spins & 63) == 63) {
                     const auto idle = std::chrono::steady_clock::now() - idleSince;
-                    if (idle > kLinger) lingering = false;
+                    if (idle > linger()) lingering = false;
                     if (idle > kStepSpin && inStep()) {
                         gaveUp = true;
                         gaveUpStep = steps_.load();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -40,12 +41,25 @@ public:
     void BeginStep();
     void EndStep();
 
+    // How long a worker keeps looking after a loop when no step is open. The default is long
+    // enough that steps which follow each other at once find it awake, short against the rest
+    // of a game frame; a run whose frames follow each other at once can keep it awake between
+    // frames.
+    static constexpr std::chrono::microseconds kDefaultLinger{60};
+    void SetLinger(std::chrono::microseconds linger) { lingerUs_.store(linger.count()); }
+    std::chrono::microseconds linger() const {
+        return std::chrono::microseconds(lingerUs_.load(std::memory_order_relaxed));
+    }
+
     // The one set of workers sized from the machine that every crowd of the program shares (they
     // step one after another, on the main thread). Runs from one thread at a time only.
     static CrowdWorkers& Machine();
 
-    // The workers this machine can spare: the cores this process may run on less the caller's,
-    // at most kMaxWorkers (more buys little for a few hundred agents).
+    // The cores this process may run on.
+    static int MachineCores();
+    // The workers this machine can spare: the cores this process may run on less the main
+    // thread's and the crowd stepper's (CrowdStepper), at most kMaxWorkers (more buys little for
+    // a few hundred agents).
     static int MachineWorkers();
     static constexpr int kMaxWorkers = 6;
 
@@ -82,6 +96,7 @@ private:
         0};  // BeginStep's count, so a worker that gave up waits for the next
     std::atomic<int> sleepers_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<int64_t> lingerUs_{kDefaultLinger.count()};
     std::mutex mu_;
     std::condition_variable wake_;
     std::vector<std::thread> threads_;

@@ -95,9 +95,15 @@ NavigationSystem::NavigationSystem() {
     cornerBuffer_.resize(kMaxPath * 3);
     done_.reserve(16);
     taken_.reserve(16);
+    crowds_.reserve(16);
+    if (CrowdStepper::Worthwhile()) {
+        stepper_ = std::make_unique<CrowdStepper>();
+        stepper_->Reserve(crowds_.capacity());
+    }
 }
 
 NavigationSystem::~NavigationSystem() {
+    Settle();
     {
         std::lock_guard lock(mu_);
         stop_ = true;
@@ -120,7 +126,13 @@ void NavigationSystem::SetAvoidancePredictionTime(float seconds) {
         if (s->built_) ConfigureCrowd(*s);
 }
 
+void NavigationSystem::SetCrowdThreadsLinger(std::chrono::microseconds linger) {
+    CrowdWorkers::Machine().SetLinger(linger);
+    if (stepper_) stepper_->SetLinger(linger);
+}
+
 void NavigationSystem::ConfigureCrowd(NavMeshSurface& s) {
+    Settle();
     for (int q = 0; q < 4; ++q) {
         dtObstacleAvoidanceParams p{};
         AvoidanceParams(q + 1, predictionTime_, p);
@@ -348,6 +360,7 @@ void NavigationSystem::Discard(NavBuiltPtr built) {
 }
 
 void NavigationSystem::SwapIn(NavMeshSurface& s, NavBuiltPtr built) {
+    Settle();
     // Agents on the old mesh leave it; those without a mesh of their type may now find one.
     for (NavMeshAgent* a : agents_)
         if (a->surface_ == &s) Unplace(*a);
@@ -378,6 +391,7 @@ void NavigationSystem::AddSurface(NavMeshSurface& s) {
 
 void NavigationSystem::RemoveSurface(NavMeshSurface& s) {
     if (s.system_ != this) return;
+    Settle();
     for (NavMeshAgent* a : agents_)
         if (a->surface_ == &s) Unplace(*a);
     surfaces_.erase(std::remove(surfaces_.begin(), surfaces_.end(), &s), surfaces_.end());
@@ -404,6 +418,7 @@ NavMeshSurface* NavigationSystem::SurfaceFor(int agentTypeID) const {
 
 void NavigationSystem::AddAgent(NavMeshAgent& a) {
     if (a.system_ == this) return;
+    ShowLive(a);
     a.system_ = this;
     a.systemIndex_ = int(agents_.size());
     agents_.push_back(&a);
@@ -414,6 +429,7 @@ void NavigationSystem::AddAgent(NavMeshAgent& a) {
 
 void NavigationSystem::RemoveAgent(NavMeshAgent& a) {
     if (a.system_ != this) return;
+    ShowLive(a);
     Unplace(a);
     const int i = a.systemIndex_;
     agents_[size_t(i)] = agents_.back();
@@ -427,6 +443,7 @@ void NavigationSystem::RemoveAgent(NavMeshAgent& a) {
 bool NavigationSystem::Place(NavMeshAgent& a, Vector3 position) {
     NavMeshSurface* s = SurfaceFor(a.agentTypeID_);
     if (!s) return false;
+    Settle();
     dtNavMeshQuery* q = s->built_->query;
     dtPolyRef ref = 0;
     float nearest[3];
@@ -456,11 +473,14 @@ bool NavigationSystem::Place(NavMeshAgent& a, Vector3 position) {
     a.partial_ = false;
     a.remaining_ = 0;
     a.lastWritten_ = FromDt(nearest) + Vector3::up() * a.baseOffset_;
-    if (a.updatePosition_) a.transform()->SetPosition(a.lastWritten_);
+    // As the frame begins the transform stays put for the fixed steps; the update moves it.
+    a.placedUnwritten_ = beginning_;
+    if (a.updatePosition_ && !beginning_) a.transform()->SetPosition(a.lastWritten_);
     return true;
 }
 
 void NavigationSystem::Unplace(NavMeshAgent& a) {
+    Settle();
     DropFromQueue(a);
     if (a.crowdIndex_ >= 0 && a.surface_ && a.surface_->built_) {
         a.surface_->built_->crowd->removeAgent(a.crowdIndex_);
@@ -479,16 +499,19 @@ void NavigationSystem::DropFromQueue(NavMeshAgent& a) {
 }
 
 void NavigationSystem::AgentParamsChanged(NavMeshAgent& a) {
+    ShowLive(a);
     if (a.crowdIndex_ < 0) return;
     ApplyParams(a);
 }
 
 void NavigationSystem::ApplyParams(NavMeshAgent& a) {
+    Settle();
     const dtCrowdAgentParams params = ParamsOf(a, a.avoiding_, a.squeezingFor_ > 0);
     a.surface_->built_->crowd->updateAgentParameters(a.crowdIndex_, &params);
 }
 
 void NavigationSystem::AgentTypeChanged(NavMeshAgent& a) {
+    ShowLive(a);
     const bool wanted = a.hasDestination_;
     Unplace(a);
     if (Place(a, a.transform()->position() - Vector3::up() * a.baseOffset_) && wanted)
@@ -496,6 +519,7 @@ void NavigationSystem::AgentTypeChanged(NavMeshAgent& a) {
 }
 
 bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
+    ShowLive(a);
     if (a.crowdIndex_ < 0) return false;
     dtPolyRef ref = 0;
     float pt[3];
@@ -509,8 +533,10 @@ bool NavigationSystem::SetDestination(NavMeshAgent& a, Vector3 target) {
 }
 
 void NavigationSystem::ResetPath(NavMeshAgent& a) {
+    ShowLive(a);
     a.hasDestination_ = false;
     DropFromQueue(a);
+    Settle();
     if (a.crowdIndex_ >= 0) a.surface_->built_->crowd->resetMoveTarget(a.crowdIndex_);
     a.following_ = false;
     a.partial_ = false;
@@ -518,6 +544,7 @@ void NavigationSystem::ResetPath(NavMeshAgent& a) {
 
 bool NavigationSystem::Warp(NavMeshAgent& a, Vector3 position) {
     if (a.system_ != this) return false;
+    ShowLive(a);
     const bool wanted = a.hasDestination_;
     Unplace(a);
     if (!Place(a, position)) return false;
@@ -531,12 +558,14 @@ float NavigationSystem::RemainingDistance(const NavMeshAgent& a) const {
 
 Vector3 NavigationSystem::AgentVelocity(const NavMeshAgent& a, bool desired) const {
     if (a.crowdIndex_ < 0) return {};
+    Settle();
     const dtCrowdAgent* ag = a.surface_->built_->crowd->getEditableAgent(a.crowdIndex_);
     return FromDt(desired ? ag->dvel : ag->vel);
 }
 
 Vector3 NavigationSystem::AgentPosition(const NavMeshAgent& a) const {
     if (a.crowdIndex_ < 0) return a.transform()->position();
+    Settle();
     const dtCrowdAgent* ag = a.surface_->built_->crowd->getEditableAgent(a.crowdIndex_);
     return FromDt(ag->npos) + Vector3::up() * a.baseOffset_;
 }
@@ -644,29 +673,85 @@ void NavigationSystem::ProcessPaths() {
 // The frame
 // ---------------------------------------------------------------------------------------------
 
-void NavigationSystem::BeforeUpdate() {
-    for (NavMeshSurface* s : surfaces_)
-        if (s->startBuildDue_) BuildNow(*s);
-    RunBuildSteps(false);
-    ApplyFinishedBuilds(false);
-    Step(Time::deltaTime());
+void NavigationSystem::FrameBegins(bool fixedStepsFollow) {
+    BeginFrame(fixedStepsFollow);
 }
 
-void NavigationSystem::Step(float dt) {
-    // Characters moved by other code (spawn, teleport) take their agents along.
+void NavigationSystem::BeforeUpdate() {
+    if (!frameBegun_) BeginFrame(false);
+    frameBegun_ = false;
+    Settle();
     for (NavMeshAgent* a : agents_) {
-        if (a->crowdIndex_ < 0 || !a->updatePosition_) continue;
+        a->seen_.shown = false;
+        if (!a->placedUnwritten_) continue;
+        a->placedUnwritten_ = false;
+        if (a->updatePosition_ && a->crowdIndex_ >= 0)
+            a->transform()->SetPosition(a->lastWritten_);
+    }
+    // Characters the fixed steps moved (a shove makes a body dynamic for a moment) are put where
+    // they were pushed to; their crowd step started from where they stood.
+    WarpMovedAgents();
+    if (frameDt_ <= 0) return;
+    for (NavMeshAgent* a : agents_)
+        if (a->crowdIndex_ >= 0) SyncAgent(*a, frameDt_);
+}
+
+void NavigationSystem::WarpMovedAgents() {
+    // Characters moved by other code (spawn, teleport, a shove) take their agents along.
+    for (NavMeshAgent* a : agents_) {
+        if (a->crowdIndex_ < 0 || !a->updatePosition_ || a->placedUnwritten_) continue;
         const Vector3 now = a->transform()->position();
         if ((now - a->lastWritten_).SqrMagnitude() > kMovedByOthers * kMovedByOthers)
             Warp(*a, now - Vector3::up() * a->baseOffset_);
     }
+}
+
+void NavigationSystem::ShowLive(NavMeshAgent& a) {
+    if (beginning_) return;  // the frame's own work, not a caller's
+    Settle();
+    a.seen_.shown = false;
+    if (a.placedUnwritten_) {
+        a.placedUnwritten_ = false;
+        if (a.updatePosition_ && a.crowdIndex_ >= 0) a.transform()->SetPosition(a.lastWritten_);
+    }
+}
+
+void NavigationSystem::BeginFrame(bool fixedStepsFollow) {
+    Settle();  // a frame begun twice without its update: the first step lands first
+    frameBegun_ = true;
+    for (NavMeshAgent* a : agents_) {
+        NavMeshAgent::Seen& seen = a->seen_;
+        seen.shown = false;
+        seen.onMesh = a->isOnNavMesh();
+        seen.pathPending = a->pathPending();
+        seen.following = a->hasPath();
+        seen.partial = a->partialPath();
+        seen.remaining = a->remainingDistance();
+        seen.velocity = a->velocity();
+        seen.desiredVelocity = a->desiredVelocity();
+        seen.nextPosition = a->nextPosition();
+        seen.shown = true;
+    }
+    beginning_ = true;
+    for (NavMeshSurface* s : surfaces_)
+        if (s->startBuildDue_) BuildNow(*s);
+    RunBuildSteps(false);
+    ApplyFinishedBuilds(false);
+    WarpMovedAgents();
     ProcessPaths();
-    if (dt <= 0) return;
+    beginning_ = false;
+    frameDt_ = Time::deltaTime();
+    if (frameDt_ <= 0) return;
+    crowds_.clear();
     for (NavMeshSurface* s : surfaces_)
         if (s->built_ && s->built_->crowd->getAgentCount() > 0)
-            s->built_->crowd->update(dt);
-    for (NavMeshAgent* a : agents_)
-        if (a->crowdIndex_ >= 0) SyncAgent(*a, dt);
+            crowds_.push_back(s->built_->crowd.get());
+    // Without physics to run beside, the hand-over would only add the thread's wake-up.
+    if (stepper_ && besidePhysics_ && fixedStepsFollow) {
+        stepper_->Start(crowds_, frameDt_);
+        return;
+    }
+    for (Crowd* crowd : crowds_) crowd->update(frameDt_);
 }
 
 void NavigationSystem::SyncAgent(NavMeshAgent& a, float dt) {

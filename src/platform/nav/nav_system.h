@@ -1,6 +1,7 @@
 // NavigationSystem: the engine system behind the navigation components (navigation.h).
 //
-// Each frame, in BeforeUpdate (after the fixed steps, before Update):
+// Each frame, as it begins (FrameBegins: after the frame's first Start calls, before its fixed
+// steps):
 //   0. surfaces enabled since the last frame with buildOnStart build now, on this thread,
 //   1. background builds that are due are swapped in (waiting for the worker if it is not done
 //      yet): the surface takes the new mesh, its agents are put back on it where they stand and
@@ -10,7 +11,12 @@
 //      far less than those frames, so the main thread does not wait),
 //   2. agents whose transform was moved by other code are put where it now stands,
 //   3. path searches run, first come first served, within pathfindingIterationsPerFrame,
-//   4. each surface's crowd steps by the scaled frame time (steering, avoidance, collisions),
+//   4. each surface's crowd steps by the scaled frame time (steering, avoidance, collisions).
+//      When fixed steps follow and the machine has a core to spare, the crowds step on a thread
+//      of their own (CrowdStepper) while the main thread runs the physics; anything that touches
+//      a crowd meanwhile (an agent added, moved, stopped, read) waits for that step first, so
+//      what the agents do never depends on where or how fast their step ran.
+// Then in BeforeUpdate (after the fixed steps, before Update):
 //   5. agents write their position and facing to their transforms, arrivals stop (within the
 //      stopping distance), and each agent's avoidance is set for the next frame from the
 //      priorities of its neighbours (an agent standing still samples nothing: the others steer
@@ -18,6 +24,8 @@
 //      it wants to walk (a jam where everyone waits for everyone) walks on without avoidance
 //      for a second; one that presses on for two seconds without leaving its spot, whatever
 //      the avoidance does (two touching head-on on one line), steps to its right.
+// A frame the engine did not begin (a caller stepping the systems by hand) does all of it in
+// BeforeUpdate.
 // Builds run on one worker thread that the system starts on the first background build. The
 // worker sees only the geometry copied out for it; everything that touches the scene or an
 // agent happens on the main thread. Where there is no worker (the browser, or when a test asks
@@ -27,6 +35,7 @@
 // how fast the machine is. A steady-state frame allocates nothing.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,6 +46,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/nav/crowd_stepper.h"
 #include "platform/nav/navigation.h"
 #include "platform/threads.h"
 
@@ -52,8 +62,12 @@ public:
     // The most recently created system still alive (the engine's), or nullptr.
     static NavigationSystem* Current();
 
+    void FrameBegins(bool fixedStepsFollow) override;
     void BeforeUpdate() override;
-    void OnSceneUnloading(Scene& scene) override { unloading_ = true; }
+    void OnSceneUnloading(Scene& scene) override {
+        Settle();
+        unloading_ = true;
+    }
     void OnSceneLoaded(Scene& scene) override { unloading_ = false; }
 
     // --- Settings ----------------------------------------------------------------------------
@@ -70,6 +84,14 @@ public:
     // in steps on the main thread. Set it while no build is in flight.
     bool buildsOnWorker() const { return onWorker_; }
     void SetBuildsOnWorker(bool onWorker) { onWorker_ = onWorker && kThreadsAvailable; }
+    // Whether the crowds may step on their own thread while the fixed steps run, where the
+    // machine has a core for it (on by default there). The agents move the same either way.
+    bool crowdsBesidePhysics() const { return stepper_ && besidePhysics_; }
+    void SetCrowdsBesidePhysics(bool beside) { besidePhysics_ = beside; }
+    // How long the crowds' threads stay awake after a step before they sleep: a few tens of
+    // microseconds by default, for steps that follow at once; a run whose frames follow each
+    // other at once keeps them awake from frame to frame with a few milliseconds.
+    void SetCrowdThreadsLinger(std::chrono::microseconds linger);
     // Milliseconds of main-thread build steps a frame may run; at least one step runs a frame.
     float buildStepBudgetMs() const { return stepBudgetMs_; }
     void SetBuildStepBudgetMs(float ms) { stepBudgetMs_ = ms > 0 ? ms : 0; }
@@ -115,7 +137,15 @@ public:
 private:
     struct Job;
 
-    void Step(float dt);
+    void BeginFrame(bool fixedStepsFollow);
+    // A caller acts on the agent while the frame begins or its fixed steps run: from now on it
+    // shows the agent as it is (after the crowds' step), not as it was when the frame began.
+    void ShowLive(NavMeshAgent& a);
+    void WarpMovedAgents();
+    // Waits for the crowds' step when one is in hand on the stepper's thread.
+    void Settle() const {
+        if (stepper_ && stepper_->busy()) stepper_->Finish();
+    }
     void ApplyFinishedBuilds(bool all);
     void RunBuildSteps(bool toTheEnd);
     void StartBuild(NavMeshSurface& s);
@@ -150,6 +180,14 @@ private:
     bool onWorker_ = kThreadsAvailable;
     float stepBudgetMs_ = 6.0f;  // leaves most of a sixtieth of a second to the frame
     std::deque<std::unique_ptr<Job>> stepping_;  // main-thread builds in progress, oldest first
+
+    // The frame's crowd step (see FrameBegins).
+    std::unique_ptr<CrowdStepper> stepper_;  // only where a thread for it pays
+    bool besidePhysics_ = true;
+    bool frameBegun_ = false;  // FrameBegins ran: BeforeUpdate only syncs the agents
+    bool beginning_ = false;   // the frame's builds, warps and searches are running
+    float frameDt_ = 0;        // the time the crowds stepped by this frame
+    std::vector<Crowd*> crowds_;  // the crowds stepping this frame
 
     // Worker thread and its queues (guarded by mu_).
     std::thread worker_;

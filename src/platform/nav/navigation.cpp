@@ -82,19 +82,23 @@ bool NavMeshAgent::Warp(Vector3 position) {
 }
 
 float NavMeshAgent::remainingDistance() const {
+    if (seen_.shown) return seen_.remaining;
     if (following_ || !system_) return remaining_;
     return hasDestination_ || partial_ ? Vector3::Distance(nextPosition(), destination_) : 0.0f;
 }
 
 Vector3 NavMeshAgent::velocity() const {
+    if (seen_.shown) return seen_.velocity;
     return system_ ? system_->AgentVelocity(*this, false) : Vector3{};
 }
 
 Vector3 NavMeshAgent::desiredVelocity() const {
+    if (seen_.shown) return seen_.desiredVelocity;
     return system_ ? system_->AgentVelocity(*this, true) : Vector3{};
 }
 
 Vector3 NavMeshAgent::nextPosition() const {
+    if (seen_.shown) return seen_.nextPosition;
     return system_ ? system_->AgentPosition(*this) : transform()->position();
 }
 

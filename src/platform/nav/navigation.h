@@ -163,11 +163,11 @@ public:
     // Moves the agent to the mesh point nearest `position` at once; the destination is kept.
     bool Warp(Vector3 position);
 
-    bool isOnNavMesh() const { return crowdIndex_ >= 0; }
-    bool pathPending() const { return pathPending_; }
-    bool hasPath() const { return following_; }
+    bool isOnNavMesh() const { return seen_.shown ? seen_.onMesh : crowdIndex_ >= 0; }
+    bool pathPending() const { return seen_.shown ? seen_.pathPending : pathPending_; }
+    bool hasPath() const { return seen_.shown ? seen_.following : following_; }
     // True while the last path ends short of the destination (the destination is unreachable).
-    bool partialPath() const { return partial_; }
+    bool partialPath() const { return seen_.shown ? seen_.partial : partial_; }
     // Metres left along the path; the straight distance to the destination once stopped.
     float remainingDistance() const;
     Vector3 velocity() const;
@@ -237,6 +237,24 @@ private:
     Vector3 stallFrom_{};     // where the current spell of pressing on and getting nowhere began
     float stalledFor_ = 0;    // seconds of that spell
     float squeezingFor_ = 0;  // seconds left of squeezing past its neighbours, out of a stall
+
+    // What the agent showed when the frame began. The navigation system does the frame's
+    // searches and crowd step before the fixed steps, but the fixed steps still see the agent
+    // as it was until the frame's navigation update, as if those had not run yet; a call on
+    // the agent meanwhile shows it as it is from then on.
+    struct Seen {
+        bool shown = false;
+        bool onMesh = false;
+        bool pathPending = false;
+        bool following = false;
+        bool partial = false;
+        float remaining = 0;
+        Vector3 velocity{};
+        Vector3 desiredVelocity{};
+        Vector3 nextPosition{};
+    };
+    Seen seen_;
+    bool placedUnwritten_ = false;  // put on the mesh as the frame began; the transform follows
 };
 
 struct NavMeshHit {
