@@ -558,84 +558,6 @@ void Crowd::updateTopologyOptimization(float dt) {
     }
 }
 
-void Crowd::checkPathValidity(float dt) {
-    constexpr int kCheckLookahead = 10;
-    constexpr float kTargetReplanDelay = 1.0;  // seconds
-
-    for (int i = 0; i < nactive_; ++i) {
-        dtCrowdAgent* ag = active_[size_t(i)];
-        if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
-        const dtQueryFilter* filter = &filters_[ag->params.queryFilterType];
-        ag->targetReplanTime += dt;
-        bool replan = false;
-
-        // First check that the current location is valid.
-        const int idx = agentIndex(ag);
-        float agentPos[3];
-        dtPolyRef agentRef = ag->corridor.getFirstPoly();
-        dtVcopy(agentPos, ag->npos);
-        if (!navQuery_->isValidPolyRef(agentRef, filter)) {
-            // Current location is not valid, try to reposition.
-            float nearest[3];
-            dtVcopy(nearest, agentPos);
-            agentRef = 0;
-            navQuery_->findNearestPoly(ag->npos, placementHalfExtents_, filter, &agentRef, nearest);
-            dtVcopy(agentPos, nearest);
-            if (!agentRef) {
-                // Could not find a location on the mesh: the agent is lost.
-                ag->corridor.reset(0, agentPos);
-                ag->partial = false;
-                ag->boundary.reset();
-                ag->state = DT_CROWDAGENT_STATE_INVALID;
-                continue;
-            }
-            // Make sure the first polygon is valid, but leave other valid polygons in the path so
-            // that the replanner can adjust the path better.
-            ag->corridor.fixPathStart(agentRef, agentPos);
-            ag->boundary.reset();
-            dtVcopy(ag->npos, agentPos);
-            replan = true;
-        }
-
-        // Without a move target, or steered by velocity, there is no target to recover or replan.
-        if (Targetless(ag)) continue;
-
-        // Try to recover the move request position.
-        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
-            ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
-            if (!navQuery_->isValidPolyRef(ag->targetRef, filter)) {
-                // Current target is not valid, try to reposition.
-                float nearest[3];
-                dtVcopy(nearest, ag->targetPos);
-                ag->targetRef = 0;
-                navQuery_->findNearestPoly(ag->targetPos, placementHalfExtents_, filter,
-                                           &ag->targetRef, nearest);
-                dtVcopy(ag->targetPos, nearest);
-                replan = true;
-            }
-            if (!ag->targetRef) {
-                // Failed to reposition the target, fail the move request.
-                ag->corridor.reset(agentRef, agentPos);
-                ag->partial = false;
-                ag->targetState = DT_CROWDAGENT_TARGET_NONE;
-            }
-        }
-
-        // If the nearby corridor is not valid, replan.
-        if (!ag->corridor.isValid(kCheckLookahead, navQuery_, filter)) replan = true;
-
-        // If the end of the path is near and it is not the requested location, replan.
-        if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-            if (ag->targetReplanTime > kTargetReplanDelay &&
-                ag->corridor.getPathCount() < kCheckLookahead &&
-                ag->corridor.getLastPoly() != ag->targetRef)
-                replan = true;
-        }
-
-        if (replan && ag->targetState != DT_CROWDAGENT_TARGET_NONE)
-            requestMoveTargetReplan(idx, ag->targetRef, ag->targetPos);
-    }
-}
 
 void Crowd::updateOffMeshAnimations(float dt) {
     for (int i = 0; i < nactive_; ++i) {
@@ -669,11 +591,10 @@ void Crowd::update(float dt) {
     velocitySampleCount_ = 0;
     dt_ = dt;
     nactive_ = getActiveAgents(active_.data(), maxAgents_);
-    // The workers wake while the sequential parts run, so they are there for the first phase.
     const bool shared = parallel();
     if (shared) workers_->BeginStep();
 
-    checkPathValidity(dt);
+    runPhase(&Crowd::checkPathValidity);
     updateMoveRequest();
     updateTopologyOptimization(dt);
 
@@ -714,6 +635,89 @@ void Crowd::runPhase(Phase phase) {
     phase_ = phase;
     const int chunk = std::max(kMinChunk, nactive_ / (workers_->participants() * 4));
     workers_->Run(nactive_, chunk, &Crowd::runSlice, this);
+}
+
+// Whether each agent still stands on the mesh and its corridor and target still hold: each agent
+// reads and writes only its own path here.
+void Crowd::checkPathValidity(int begin, int end, Scratch& scratch) {
+    dtNavMeshQuery* query = scratch.query;
+    const float dt = dt_;
+    constexpr int kCheckLookahead = 10;
+    constexpr float kTargetReplanDelay = 1.0;  // seconds
+
+    for (int i = begin; i < end; ++i) {
+        dtCrowdAgent* ag = active_[size_t(i)];
+        if (ag->state != DT_CROWDAGENT_STATE_WALKING) continue;
+        const dtQueryFilter* filter = &filters_[ag->params.queryFilterType];
+        ag->targetReplanTime += dt;
+        bool replan = false;
+
+        // First check that the current location is valid.
+        const int idx = agentIndex(ag);
+        float agentPos[3];
+        dtPolyRef agentRef = ag->corridor.getFirstPoly();
+        dtVcopy(agentPos, ag->npos);
+        if (!query->isValidPolyRef(agentRef, filter)) {
+            // Current location is not valid, try to reposition.
+            float nearest[3];
+            dtVcopy(nearest, agentPos);
+            agentRef = 0;
+            query->findNearestPoly(ag->npos, placementHalfExtents_, filter, &agentRef, nearest);
+            dtVcopy(agentPos, nearest);
+            if (!agentRef) {
+                // Could not find a location on the mesh: the agent is lost.
+                ag->corridor.reset(0, agentPos);
+                ag->partial = false;
+                ag->boundary.reset();
+                ag->state = DT_CROWDAGENT_STATE_INVALID;
+                continue;
+            }
+            // Make sure the first polygon is valid, but leave other valid polygons in the path so
+            // that the replanner can adjust the path better.
+            ag->corridor.fixPathStart(agentRef, agentPos);
+            ag->boundary.reset();
+            dtVcopy(ag->npos, agentPos);
+            replan = true;
+        }
+
+        // Without a move target, or steered by velocity, there is no target to recover or replan.
+        if (Targetless(ag)) continue;
+
+        // Try to recover the move request position.
+        if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+            ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
+            if (!query->isValidPolyRef(ag->targetRef, filter)) {
+                // Current target is not valid, try to reposition.
+                float nearest[3];
+                dtVcopy(nearest, ag->targetPos);
+                ag->targetRef = 0;
+                query->findNearestPoly(ag->targetPos, placementHalfExtents_, filter,
+                                           &ag->targetRef, nearest);
+                dtVcopy(ag->targetPos, nearest);
+                replan = true;
+            }
+            if (!ag->targetRef) {
+                // Failed to reposition the target, fail the move request.
+                ag->corridor.reset(agentRef, agentPos);
+                ag->partial = false;
+                ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+            }
+        }
+
+        // If the nearby corridor is not valid, replan.
+        if (!ag->corridor.isValid(kCheckLookahead, query, filter)) replan = true;
+
+        // If the end of the path is near and it is not the requested location, replan.
+        if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+            if (ag->targetReplanTime > kTargetReplanDelay &&
+                ag->corridor.getPathCount() < kCheckLookahead &&
+                ag->corridor.getLastPoly() != ag->targetRef)
+                replan = true;
+        }
+
+        if (replan && ag->targetState != DT_CROWDAGENT_TARGET_NONE)
+            requestMoveTargetReplan(idx, ag->targetRef, ag->targetPos);
+    }
 }
 
 // Local walls and neighbours, corners, off-mesh connections and steering: each agent reads the

@@ -1,9 +1,9 @@
 // The store's crowd: DetourCrowd's agents, steering, avoidance and collisions, stepped with the
 // per-agent work shared among a few worker threads. The agents are DetourCrowd's own structs and
 // every step gives exactly what dtCrowd::update gives for the same crowd, to the bit, whatever
-// the number of workers: each phase that only writes the agent it works on (neighbours and local
-// walls, corners, steering, avoidance, integration, collisions, moving along the mesh) runs
-// split by agent, and the phases that share state (path requests, the topology optimisation's
+// the number of workers: each phase that only writes the agent it works on (path validity,
+// neighbours and local walls, corners, steering, avoidance, integration, collisions, moving
+// along the mesh) runs split by agent, and the phases that share state (path requests, the topology optimisation's
 // queue, the proximity grid) run on the calling thread in dtCrowd's order.
 #pragma once
 
@@ -85,7 +85,6 @@ private:
     void purge();
     int agentIndex(const dtCrowdAgent* ag) const { return int(ag - agents_.get()); }
     bool requestMoveTargetReplan(int idx, dtPolyRef ref, const float* pos);
-    void checkPathValidity(float dt);
     void updateMoveRequest();
     void updateTopologyOptimization(float dt);
     void updateOffMeshAnimations(float dt);
@@ -96,6 +95,7 @@ private:
     bool parallel() const;  // whether this step's phases go to the workers
     static void runSlice(void* context, int begin, int end, int participant);
     // The phases, each over active agents [begin, end).
+    void checkPathValidity(int begin, int end, Scratch& scratch);
     void senseAndSteer(int begin, int end, Scratch& scratch);
     void planAndIntegrate(int begin, int end, Scratch& scratch);
     void collide(int begin, int end, Scratch& scratch);
