@@ -693,15 +693,25 @@ public:
     }
 };
 
+// A shopper on a plain floor and a watcher of it in every fixed step.
+class WatchedNavTest : public NavTest {
+protected:
+    void WatchShopper(Vector3 at) {
+        Floor({0, 0, 0}, 20, 20);
+        ASSERT_TRUE(Surface()->BuildNavMesh());
+        agent = Agent("Shopper", at);
+        watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
+        watcher->agent = agent;
+    }
+    NavMeshAgent* agent = nullptr;
+    FixedStepWatcher* watcher = nullptr;
+};
+
 // Until the frame's navigation update the fixed steps see each agent as it was when the frame
 // began, although its search and crowd step already ran: a destination set before the frame is
 // still pending there, and the agent still stands where its transform is.
-TEST_F(NavTest, FixedStepsSeeTheAgentAsTheFrameBeganIt) {
-    Floor({0, 0, 0}, 20, 20);
-    ASSERT_TRUE(Surface()->BuildNavMesh());
-    NavMeshAgent* agent = Agent("Shopper", {-6, 0, 0});
-    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
-    watcher->agent = agent;
+TEST_F(WatchedNavTest, FixedStepsSeeTheAgentAsTheFrameBeganIt) {
+    ASSERT_NO_FATAL_FAILURE(WatchShopper({-6, 0, 0}));
     Steps(3);
     ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
     ASSERT_TRUE(agent->pathPending());
@@ -720,12 +730,8 @@ TEST_F(NavTest, FixedStepsSeeTheAgentAsTheFrameBeganIt) {
 }
 
 // A call on the agent in a fixed step shows it as it is from then on.
-TEST_F(NavTest, ACallInAFixedStepShowsTheAgentAsItIs) {
-    Floor({0, 0, 0}, 20, 20);
-    ASSERT_TRUE(Surface()->BuildNavMesh());
-    NavMeshAgent* agent = Agent("Shopper", {-6, 0, 0});
-    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
-    watcher->agent = agent;
+TEST_F(WatchedNavTest, ACallInAFixedStepShowsTheAgentAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(WatchShopper({-6, 0, 0}));
     ASSERT_TRUE(agent->SetDestination({6, 0, 0}));
     Steps(30);
     ASSERT_TRUE(agent->hasPath());
@@ -738,13 +744,9 @@ TEST_F(NavTest, ACallInAFixedStepShowsTheAgentAsItIs) {
 
 // Something that moves a character during the fixed steps (a shove lets physics push its body)
 // takes the agent along in the same frame, although its crowd step began where it stood.
-TEST_F(NavTest, ACharacterMovedInAFixedStepTakesItsAgentAlong) {
-    Floor({0, 0, 0}, 20, 20);
-    ASSERT_TRUE(Surface()->BuildNavMesh());
-    NavMeshAgent* agent = Agent("Shopper", {-6, 0, -6});
+TEST_F(WatchedNavTest, ACharacterMovedInAFixedStepTakesItsAgentAlong) {
+    ASSERT_NO_FATAL_FAILURE(WatchShopper({-6, 0, -6}));
     ASSERT_TRUE(agent->SetDestination({6, 0, -6}));
-    auto* watcher = scene.CreateGameObject("Watcher")->AddComponent<FixedStepWatcher>();
-    watcher->agent = agent;
     Steps(10);
     bool pushed = false;
     watcher->act = [&](NavMeshAgent& a) {

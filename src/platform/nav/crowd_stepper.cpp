@@ -4,10 +4,6 @@
 #include "platform/nav/crowd_workers.h"
 #include "platform/threads.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace sv {
 
 bool CrowdStepper::Worthwhile() {
@@ -38,16 +34,6 @@ void CrowdStepper::Start(const std::vector<Crowd*>& crowds, float dt) {
     }
     wake_.notify_one();
 }
-
-namespace {
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-}  // namespace
 
 void CrowdStepper::Finish() {
     // The step is most of the way through by the time anyone waits: spin, then give up the core.

@@ -6,9 +6,6 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "platform/threads.h"
 
@@ -22,13 +19,6 @@ namespace {
 constexpr auto kStepSpin = std::chrono::milliseconds(2);
 constexpr int kMaxChunks = 0xffff;
 
-void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 }  // namespace
 
